@@ -1,0 +1,42 @@
+#include "program.h"
+
+#include "layouts.h"
+#include "main_window.h"
+#include "program_state.h"
+#include "runtime/events.h"
+#include "runtime/window.h"
+#include "startup.h"
+
+#include "catalog/category_buttons.h"
+#include "catalog/search_box.h"
+#include "net/update.h"
+#include "parental/play_time_policy.h"
+#include "parental/settings_panel.h"
+
+namespace app {
+
+void bind_main_window_handlers(rt::Window& window) {
+    window.bind(rt::WindowEvent::Created, on_main_window_created);
+    // Nothing is saved at close: the process simply ends.
+    window.bind(rt::WindowEvent::Destroying, [] { rt::end_process(0); });
+    catalog::bind_category_buttons(window);
+    catalog::bind_search_box(window);
+    parental::bind_settings_panel(window);
+    parental::bind_play_time_timer(window);
+    net::bind_update_timer(window);
+}
+
+int run_program() {
+    create_program_state();
+    load_skin_engine();
+    rt::init_application();
+    rt::Window window(main_window_layout());
+    set_main_window(&window);
+    bind_main_window_handlers(window);
+    window.load();
+    int exit_code = rt::run_message_loop();
+    set_main_window(nullptr);
+    return exit_code;
+}
+
+} // namespace app

@@ -1,0 +1,16 @@
+// The program's entry: state, main window, message loop.
+#pragma once
+
+namespace rt {
+class Window;
+}
+
+namespace app {
+
+// Runs the program; returns the exit code (0).
+int run_program();
+
+// Binds every module's handlers to the main window's events.
+void bind_main_window_handlers(rt::Window& window);
+
+} // namespace app

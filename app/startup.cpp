@@ -1,0 +1,73 @@
+#include "startup.h"
+
+#include "build_settings.h"
+#include "catalog/content_list.h"
+#include "main_window.h"
+#include "net/gateway.h"
+#include "net/http.h"
+#include "net/update.h"
+#include "parental/settings_file.h"
+#include "playback/play_item.h"
+#include "playback/volume.h"
+#include "program_state.h"
+#include "runtime/files.h"
+#include "runtime/random.h"
+#include "runtime/text.h"
+#include "runtime/window.h"
+
+namespace app {
+
+using namespace rt::literals;
+
+std::string service_entry_address() {
+    return "http://" + std::string(build_settings::service_host) + "/lmxw.asp";
+}
+
+void on_main_window_created() {
+    ProgramState& state = program_state();
+    rt::Window& window = main_window();
+
+    // 1. Learn the service base address.
+    state.service_base_url = net::http_read_bytes(service_entry_address());
+    // 2. The settings panel's information page.
+    window.find<rt::HtmlView>("超文本浏览框4"_gbk).navigate(state.service_base_url + "lmwz/gy.htm");
+    // 3. Skin.
+    attach_skin({});
+    // 4. One copy only.
+    check_single_instance();
+    // 5. Gateway and server clock; the result is not examined.
+    net::gateway_connect(state.service_base_url + "db/", "miro2.asp", window);
+    // 6.
+    state.play_allowed = 1;
+    // 7. Master volume; ends the program when it cannot be opened.
+    playback::init_volume();
+    // 8.
+    state.content_base_url = state.service_base_url + "lmwz/";
+    // 9. The first catalog, from disk only: its button's first press still refreshes it.
+    state.current_list_path = "\\data\\儿童故事.ini"_gbk;
+    catalog::fill_list_from_catalog();
+    // 10. Opening animation.
+    playback::play_item(playback::resolve_named_content("ks.swf"));
+    // 11.
+    window.set_caption(main_window_caption(version_label()));
+    // 12. The update check fires once, 200 ms from now.
+    window.find<rt::Timer>("时钟3"_gbk).set_interval_ms(200);
+    // 13.
+    rt::seed_random_from_clock();
+    // 14.
+    net::set_scrambler_keys(build_settings::scrambler_keys);
+    // 15. The recent list. A missing recent list must not reset the parent's settings, so
+    // only the settings file's own absence (step 16) creates them.
+    const std::string directory = rt::program_directory();
+    if (!rt::file_exists(directory + "\\cy.txt"))
+        rt::write_file(directory + "\\cy.txt", "");
+    // 16.
+    if (!rt::file_exists(directory + "\\peizi.ini"))
+        parental::save_parental_settings();
+    else
+        parental::load_parental_settings();
+    // 17. The play-time check every two seconds.
+    window.find<rt::Timer>("时钟4"_gbk).set_interval_ms(2000);
+}
+
+} // namespace app

@@ -1,0 +1,33 @@
+// The start-up sequence run when the main window is created.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+void on_main_window_created();
+
+// The service entry page: "http://" + host + "/lmxw.asp".
+std::string service_entry_address();
+
+// Skin engine: maps the carried engine at entry and applies the carried skin. Both are
+// silent about failures.
+bool load_skin_engine();
+void attach_skin(std::span<const unsigned char> skin_resource);
+
+// Returns only when no other copy of the program runs; otherwise it tells the user and ends
+// the process.
+void check_single_instance();
+// How many of the running executables count as a copy of the program file `own_name`: those
+// equal to it, or to it with its last three characters upper-cased (exact comparison).
+int count_program_copies(std::span<const std::string> running_names, std::string_view own_name);
+
+// The first three characters of the program file's own file-version text ("2.6.0.0" -> "2.6").
+std::string version_label();
+std::string version_label_of(std::string_view file_version_text);
+// "蓝莓小屋" + label + "版".
+std::string main_window_caption(std::string_view label);
+
+} // namespace app

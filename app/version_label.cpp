@@ -1,0 +1,22 @@
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "runtime/version_record.h"
+#include "startup.h"
+
+namespace app {
+
+std::string version_label_of(std::string_view file_version_text) {
+    return std::string(file_version_text.substr(0, 3));
+}
+
+std::string version_label() {
+    return version_label_of(
+        rt::file_version_text(rt::program_directory() + "\\" + rt::program_file_name()));
+}
+
+std::string main_window_caption(std::string_view label) {
+    using namespace rt::literals;
+    return "蓝莓小屋"_gbk + std::string(label) + "版"_gbk;
+}
+
+} // namespace app

@@ -1,0 +1,92 @@
+#include "content_list.h"
+
+#include "app/main_window.h"
+#include "app/program_state.h"
+#include "build_settings.h"
+#include "catalog_format.h"
+#include "net/http.h"
+#include "runtime/events.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+
+namespace catalog {
+namespace {
+
+using namespace rt::literals;
+
+// Counts fills; a fill that sees a newer one started (while it let events run) stops, so the
+// list shows the later fill only.
+unsigned fill_generation = 0;
+
+void fill_list(bool scrambled) {
+    app::ProgramState& state = app::program_state();
+    const std::string directory = rt::program_directory();
+    const std::string list_file = directory + state.current_list_path;
+    if (!rt::file_exists(list_file))
+        return;
+
+    rt::ListView list = app::main_window().find<rt::ListView>("超级列表框1"_gbk);
+    const unsigned generation = ++fill_generation;
+    list.remove_all_rows();
+
+    std::string text = rt::read_file(list_file);
+    if (scrambled)
+        text = unscramble_catalog(text, catalog_key());
+    if (generation != fill_generation)
+        return; // the key message let a newer fill run
+
+    const std::string data_directory = directory + "\\data\\";
+    for (std::string_view name : split_list_lines(text)) {
+        int row = list.add_row();
+        std::string local = data_directory + std::string(name);
+        if (rt::file_size(local) >= smallest_local_file) {
+            list.set_cell(row, address_column, local);
+            list.set_cell(row, status_column, "");
+        } else {
+            list.set_cell(row, address_column, state.content_base_url + std::string(name));
+            list.set_cell(row, status_column, "*");
+        }
+        list.set_cell(row, title_column, content_title(name));
+        rt::process_pending_events();
+        if (generation != fill_generation)
+            return;
+    }
+}
+
+} // namespace
+
+const char* catalog_key() {
+    return build_settings::catalog_key;
+}
+
+void fill_list_from_catalog() {
+    fill_list(true);
+}
+
+void fill_list_from_plain_list() {
+    fill_list(false);
+}
+
+void refresh_catalog() {
+    app::ProgramState& state = app::program_state();
+    const std::string name =
+        state.current_list_path.size() > 6 ? state.current_list_path.substr(6) : std::string();
+    std::string body = net::http_get_text(state.content_base_url + name);
+    state.last_catalog_body = body;
+    rt::process_pending_events();
+
+    const std::string directory = rt::program_directory();
+    const std::string local = directory + state.current_list_path;
+    if (!rt::file_exists(local)) {
+        rt::make_directory(directory + "\\data");
+        rt::write_file(local, "");
+    }
+    // A catalog of the same length is taken as unchanged; an error page saying "无法" is not
+    // a catalog.
+    if (body.size() > 10 && static_cast<std::int64_t>(body.size()) != rt::file_size(local) &&
+        body.find("无法"_gbk) == std::string::npos)
+        rt::write_file(local, body);
+    fill_list_from_catalog();
+}
+
+} // namespace catalog

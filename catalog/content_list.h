@@ -1,0 +1,23 @@
+// The content list 超级列表框1: filled from the catalog or plain list named by
+// current_list_path, one row per content file.
+#pragma once
+
+namespace catalog {
+
+// Columns of the content list.
+constexpr int title_column = 0;
+constexpr int address_column = 1; // local path or remote address; hidden but read by players
+constexpr int status_column = 2;  // "*" while the file is only on the service
+
+// A local content file counts as present only when it is larger than this.
+constexpr long long smallest_local_file = 301;
+
+void fill_list_from_catalog();
+void fill_list_from_plain_list();
+// Brings the local catalog up to date from the service, then fills the list from it.
+void refresh_catalog();
+
+// The catalog key as the program compares it (GBK).
+const char* catalog_key();
+
+} // namespace catalog

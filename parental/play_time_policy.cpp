@@ -1,0 +1,70 @@
+#include "play_time_policy.h"
+
+#include "app/main_window.h"
+#include "app/program_state.h"
+#include "runtime/files.h"
+#include "runtime/message_box.h"
+#include "runtime/text.h"
+#include "runtime/window.h"
+
+namespace parental {
+namespace {
+
+using namespace rt::literals;
+
+long long seconds_of_day(double hour, double minute, double second) {
+    return static_cast<long long>(hour * 3600 + minute * 60 + second);
+}
+
+// Weekday check boxes by weekday, Sunday first.
+constexpr int weekday_check_boxes[7] = {24, 18, 19, 20, 21, 22, 23};
+
+} // namespace
+
+bool play_allowed_at(const PlayTimeSettings& settings, const rt::LocalDateTime& now) {
+    const TimeWindow& t = settings.times;
+    long long start = seconds_of_day(t.start_hour, t.start_minute, t.start_second);
+    long long end = seconds_of_day(t.end_hour, t.end_minute, t.end_second);
+    long long current = seconds_of_day(now.hour, now.minute, now.second);
+    if (start > current || current > end)
+        return false;
+    return settings.allowed_weekdays.at(static_cast<size_t>(now.weekday % 7));
+}
+
+PlayTimeSettings read_play_time_settings(const rt::Window& window) {
+    PlayTimeSettings settings;
+    settings.times = read_time_window(window);
+    for (int day = 0; day < 7; ++day)
+        settings.allowed_weekdays[static_cast<size_t>(day)] =
+            window.find<rt::CheckBox>("选择框"_gbk + std::to_string(weekday_check_boxes[day]))
+                .checked();
+    return settings;
+}
+
+void evaluate_play_time_policy() {
+    bool allowed = play_allowed_at(read_play_time_settings(app::main_window()), rt::local_now());
+    app::program_state().play_allowed = allowed ? 1 : 0;
+}
+
+void bind_play_time_timer(rt::Window& window) {
+    window.bind("时钟4"_gbk, rt::ControlEvent::Tick, evaluate_play_time_policy);
+}
+
+std::string refusal_message() {
+    return "小朋友，今天我们玩的时间到了哟！"_gbk;
+}
+
+std::string refusal_substitute() {
+    return rt::program_directory() + "\\ks.swf";
+}
+
+std::string play_time_gate(std::string_view requested_item) {
+    evaluate_play_time_policy();
+    if (app::program_state().play_allowed == 1)
+        return std::string(requested_item);
+    std::string substitute = refusal_substitute();
+    rt::message_box(refusal_message());
+    return substitute;
+}
+
+} // namespace parental

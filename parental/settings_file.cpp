@@ -1,0 +1,116 @@
+#include "settings_file.h"
+
+#include "app/main_window.h"
+#include "password.h"
+#include "runtime/files.h"
+#include "runtime/ini.h"
+#include "runtime/message_box.h"
+#include "runtime/text.h"
+#include "runtime/window.h"
+#include "time_boxes.h"
+
+namespace parental {
+namespace {
+
+using namespace rt::literals;
+
+constexpr SettingKey keys[] = {
+    {"运行时间", "开始时间-小时", "编辑框1", SettingKind::Text},
+    {"运行时间", "开始时间-分钟", "编辑框2", SettingKind::Text},
+    {"运行时间", "开始时间-秒", "编辑框3", SettingKind::Text},
+    {"运行时间", "结束时间-小时", "编辑框4", SettingKind::Text},
+    {"运行时间", "结束时间-分钟", "编辑框5", SettingKind::Text},
+    {"运行时间", "结束时间-秒", "编辑框6", SettingKind::Text},
+    {"运行时间", "周一", "选择框18", SettingKind::Flag},
+    {"运行时间", "周二", "选择框19", SettingKind::Flag},
+    {"运行时间", "周三", "选择框20", SettingKind::Flag},
+    {"运行时间", "周四", "选择框21", SettingKind::Flag},
+    {"运行时间", "周五", "选择框22", SettingKind::Flag},
+    {"运行时间", "周六", "选择框23", SettingKind::Flag},
+    {"运行时间", "周日", "选择框24", SettingKind::Flag},
+    {"开放目录", "1", "选择框1", SettingKind::Flag},
+    {"开放目录", "2", "选择框2", SettingKind::Flag},
+    {"开放目录", "3", "选择框3", SettingKind::Flag},
+    {"开放目录", "4", "选择框4", SettingKind::Flag},
+    {"开放目录", "5", "选择框5", SettingKind::Flag},
+    {"开放目录", "6", "选择框6", SettingKind::Flag},
+    {"开放目录", "7", "选择框7", SettingKind::Flag},
+    {"开放目录", "8", "选择框8", SettingKind::Flag},
+    {"开放目录", "9", "选择框9", SettingKind::Flag},
+    {"开放目录", "10", "选择框10", SettingKind::Flag},
+    {"开放目录", "11", "选择框11", SettingKind::Flag},
+    {"开放目录", "12", "选择框12", SettingKind::Flag},
+    {"开放目录", "13", "选择框13", SettingKind::Flag},
+    {"开放目录", "14", "选择框14", SettingKind::Flag},
+    {"开放目录", "15", "选择框15", SettingKind::Flag},
+    {"开放目录", "16", "选择框16", SettingKind::Flag},
+    {"密码", "密码", "编辑框7", SettingKind::Password},
+    {"语音设置", "语音设置", "选择框17", SettingKind::Flag},
+};
+
+} // namespace
+
+std::span<const SettingKey> setting_keys() {
+    return keys;
+}
+
+std::string settings_file_path() {
+    return rt::program_directory() + "\\peizi.ini";
+}
+
+bool flag_is_set(std::string_view value) {
+    return value == "真"_gbk;
+}
+
+void load_parental_settings() {
+    rt::Window& window = app::main_window();
+    for (const SettingKey& key : keys) {
+        std::string control = rt::utf8_to_gbk(key.control);
+        if (key.kind == SettingKind::Password) {
+            // The stored value is never shown.
+            window.control(control).set_text("");
+            continue;
+        }
+        std::string value = rt::ini_read(settings_file_path(), rt::utf8_to_gbk(key.section),
+                                         rt::utf8_to_gbk(key.key));
+        if (key.kind == SettingKind::Text)
+            window.control(control).set_text(value);
+        else
+            window.find<rt::CheckBox>(control).set_checked(flag_is_set(value));
+    }
+}
+
+void save_parental_settings() {
+    rt::Window& window = app::main_window();
+    if (start_after_end(read_time_window(window))) {
+        rt::message_box("开始时间不能大于结束时间"_gbk);
+        return;
+    }
+    for (const SettingKey& key : keys) {
+        std::string control = rt::utf8_to_gbk(key.control);
+        std::string value;
+        switch (key.kind) {
+        case SettingKind::Text:
+            value = window.control(control).text();
+            break;
+        case SettingKind::Flag:
+            value = window.find<rt::CheckBox>(control).checked() ? "真"_gbk : "假"_gbk;
+            break;
+        case SettingKind::Password: {
+            std::string entry = window.control(control).text();
+            if (entry.empty())
+                continue; // an empty box keeps the stored password
+            std::optional<std::string> hashed = hash_password(entry);
+            if (!hashed)
+                continue; // never fall back to storing the password itself
+            value = std::move(*hashed);
+            break;
+        }
+        }
+        rt::ini_write(settings_file_path(), rt::utf8_to_gbk(key.section), rt::utf8_to_gbk(key.key),
+                      value);
+    }
+    window.control("分组框6"_gbk).hide();
+}
+
+} // namespace parental

@@ -1,0 +1,16 @@
+// The password prompt 分组框7 and the settings panel 分组框6.
+#pragma once
+
+namespace rt {
+class Window;
+}
+
+namespace parental {
+
+void bind_settings_panel(rt::Window& window);
+
+void open_password_prompt();    // 按钮3
+void check_parental_password(); // 按钮7
+void close_settings_panel();    // 按钮6 and the close mark 标签7
+
+} // namespace parental

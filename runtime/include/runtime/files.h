@@ -1,0 +1,44 @@
+// Files addressed by the program's Windows-style GBK paths.
+//
+// The program builds paths as the program directory followed by "\data\...". Here "\"
+// becomes "/" and GBK names become UTF-8 names on disk.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// The program directory without a final "\" (GBK). It is the directory of the running
+// executable unless a test chose another one.
+std::string program_directory();
+// The program's own file name, without directory (GBK).
+std::string program_file_name();
+// The user's temporary directory, ending in "\" (GBK).
+std::string temp_directory();
+
+// Native (UTF-8, "/"-separated) form of a program path.
+std::string native_path(std::string_view program_path);
+// Program (GBK) form of a native path.
+std::string program_path(std::string_view native);
+
+bool file_exists(std::string_view path);
+// Size in bytes, or -1 when the file does not exist.
+std::int64_t file_size(std::string_view path);
+// The whole file; empty when it cannot be read.
+std::string read_file(std::string_view path);
+std::optional<std::string> try_read_file(std::string_view path);
+// Replaces the file's contents; false when it cannot be written.
+bool write_file(std::string_view path, std::string_view bytes);
+bool delete_file(std::string_view path);
+bool rename_file(std::string_view from, std::string_view to);
+bool make_directory(std::string_view path);
+
+namespace testing {
+// Makes program_directory() answer this directory (a native path) until cleared.
+void set_program_directory(std::optional<std::string> native_directory);
+} // namespace testing
+
+} // namespace rt

@@ -1,0 +1,18 @@
+// INI files, one key per call, with the semantics the program relies on:
+// - a missing file, section or key reads as empty text;
+// - a value is returned exactly as it stands after the first "=" (never trimmed);
+// - writing replaces an existing key in place, else appends the key to its section,
+//   appending the section at the end when it is missing;
+// - sections, keys and values are the program's GBK bytes; lines end in CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+std::string ini_read(std::string_view path, std::string_view section, std::string_view key);
+bool ini_write(std::string_view path, std::string_view section, std::string_view key,
+               std::string_view value);
+
+} // namespace rt

@@ -1,0 +1,32 @@
+// Message boxes, with a seam so that tests answer them instead of a person.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class MessageButtons { Ok, OkCancel, YesNo };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+struct MessageBoxCall {
+    std::string text;  // GBK
+    std::string title; // GBK; empty means no title of its own
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+};
+
+// Shows a modal message box and returns the answer.
+MessageAnswer message_box(std::string_view text, std::string_view title = {},
+                          MessageIcon icon = MessageIcon::None,
+                          MessageButtons buttons = MessageButtons::Ok);
+
+namespace testing {
+// While set, message_box() calls this instead of showing a dialog.
+using MessageBoxResponder = std::function<MessageAnswer(const MessageBoxCall&)>;
+void set_message_box_responder(MessageBoxResponder responder);
+} // namespace testing
+
+} // namespace rt

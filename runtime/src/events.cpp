@@ -1,0 +1,76 @@
+#include "runtime/events.h"
+
+#include <QApplication>
+#include <QFont>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace rt {
+namespace {
+std::atomic<int> posted_work_pending{0};
+std::function<void(int)> end_process_hook;
+} // namespace
+
+void init_application() {
+    if (QApplication::instance())
+        return;
+    // The browser engine needs shared GL contexts set before the application exists, and it
+    // refuses to start as root unless its own sandbox is off.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    static int argc = 1;
+    static char program_name[] = "lanmei";
+    static char* argv[] = {program_name, nullptr};
+    auto* app = new QApplication(argc, argv);
+    app->setQuitOnLastWindowClosed(false);
+    // The layouts are measured for a 12-pixel CJK font.
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
+
+int run_message_loop() {
+    return QApplication::exec();
+}
+
+void process_pending_events() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void post_to_gui(std::function<void()> work) {
+    ++posted_work_pending;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [work = std::move(work)] {
+            work();
+            --posted_work_pending;
+        },
+        Qt::QueuedConnection);
+}
+
+void end_process(int exit_code) {
+    if (end_process_hook) {
+        end_process_hook(exit_code);
+        return;
+    }
+    std::fflush(nullptr);
+    std::exit(exit_code);
+}
+
+namespace testing {
+void drain_posted_work() {
+    while (posted_work_pending.load() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void set_end_process_hook(std::function<void(int)> hook) {
+    end_process_hook = std::move(hook);
+}
+} // namespace testing
+
+} // namespace rt

@@ -1,0 +1,67 @@
+#include "runtime/message_box.h"
+
+#include "qt_text.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace rt {
+namespace {
+testing::MessageBoxResponder responder;
+
+QMessageBox::Icon qt_icon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+MessageAnswer message_box(std::string_view text, std::string_view title, MessageIcon icon,
+                          MessageButtons buttons) {
+    if (responder)
+        return responder(MessageBoxCall{std::string(text), std::string(title), icon, buttons});
+
+    QMessageBox box(qt_icon(icon),
+                    title.empty() ? QApplication::applicationDisplayName()
+                                  : detail::to_qstring(title),
+                    detail::to_qstring(text));
+    switch (buttons) {
+    case MessageButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MessageButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    case QMessageBox::Cancel:
+        return MessageAnswer::Cancel;
+    default:
+        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+}
+
+namespace testing {
+void set_message_box_responder(MessageBoxResponder new_responder) {
+    responder = std::move(new_responder);
+}
+} // namespace testing
+
+} // namespace rt

@@ -1,0 +1,48 @@
+// User actions for tests, sent through the widgets' own signals and events.
+#include "window_impl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+namespace rt::testing {
+namespace {
+detail::ControlImpl* impl_of(const Control& control) {
+    return control.impl();
+}
+} // namespace
+
+void click(Control control) {
+    if (auto* button = qobject_cast<QAbstractButton*>(impl_of(control)->widget))
+        button->click();
+}
+
+void press_left_button(Control control) {
+    QWidget* widget = impl_of(control)->widget;
+    if (!widget)
+        return;
+    QPointF where(1, 1);
+    QMouseEvent press(QEvent::MouseButtonPress, where, widget->mapToGlobal(where), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+void double_click_row(ListView list, int row) {
+    auto* tree = qobject_cast<QTreeWidget*>(impl_of(list)->widget);
+    QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
+    if (!item)
+        return;
+    tree->setCurrentItem(item);
+    emit tree->itemDoubleClicked(item, 0);
+}
+
+void select_row(ListView list, int row) {
+    list.set_current_row(row);
+}
+
+void fire_timer(Timer timer) {
+    impl_of(timer)->fire(ControlEvent::Tick);
+}
+
+} // namespace rt::testing

@@ -1,0 +1,72 @@
+// The Qt objects behind Window and Control; private to the runtime.
+#pragma once
+
+#include "runtime/window.h"
+#include "widgets.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rt::detail {
+
+struct WindowImpl;
+
+struct ControlImpl {
+    std::string name;
+    ControlKind kind = ControlKind::Label;
+    WindowImpl* window = nullptr;
+    QWidget* widget = nullptr; // null for timers and invisible components
+    QTimer* timer = nullptr;
+    std::map<ControlEvent, std::function<void()>> handlers;
+    std::string caption; // hyperlinks keep their caption apart from their markup
+    std::string address; // hyperlink target
+    std::unique_ptr<WavePlayer> sound;
+    int range_min = 0, range_max = 100, page_step = 1, line_step = 1;
+    bool hidden_flag = false; // own visibility of components without a widget
+
+    void fire(ControlEvent event) const {
+        auto it = handlers.find(event);
+        if (it != handlers.end() && it->second)
+            it->second();
+    }
+};
+
+class TopLevelWidget;
+
+struct WindowImpl {
+    std::string name;
+    TopLevelWidget* widget = nullptr;
+    std::map<std::string, std::unique_ptr<ControlImpl>, std::less<>> controls;
+    std::map<WindowEvent, std::function<void()>> handlers;
+    bool created = false;
+    bool shown_once = false;
+    int design_width = 0, design_height = 0; // outer size, frame included
+
+    void fire(WindowEvent event) const {
+        auto it = handlers.find(event);
+        if (it != handlers.end() && it->second)
+            it->second();
+    }
+};
+
+// The window's own widget: reports moves, resizes and closing to the program.
+class TopLevelWidget : public QWidget {
+  public:
+    TopLevelWidget(WindowImpl* impl, QWidget* owner, Qt::WindowFlags flags)
+        : QWidget(owner, flags), impl_(impl) {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    WindowImpl* impl_;
+};
+
+} // namespace rt::detail

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and opens the player.
+# Without a display the player runs under Xvfb; a screenshot is saved and its path printed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake --preset dev >/dev/null
+cmake --build build
+
+# The player reads and writes only its own directory; give it a place of its own with the
+# demo library beside it.
+run_dir=build/player
+mkdir -p "$run_dir"
+cp build/bin/lanmei "$run_dir/lanmei"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$run_dir/lanmei"
+fi
+
+screenshot="$PWD/build/player-screenshot.png"
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+player_pid=
+cleanup() {
+    [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+export DISPLAY="$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+"$run_dir/lanmei" &
+player_pid=$!
+# Wait until the window carries its final caption.
+window_id=
+for _ in $(seq 100); do
+    window_id=$(xwininfo -root -tree 2>/dev/null | grep '蓝莓小屋[0-9]' | awk '{print $1}' | head -n 1 || true)
+    [ -n "$window_id" ] && break
+    sleep 0.1
+done
+sleep 1 # let the first paint finish
+import -window "${window_id:-root}" "$screenshot"
+echo "No display: the player ran under Xvfb. Screenshot: $screenshot"

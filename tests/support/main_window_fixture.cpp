@@ -1,0 +1,44 @@
+#include "main_window_fixture.h"
+
+#include "app/layouts.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/program_state.h"
+#include "runtime/clock.h"
+#include "runtime/events.h"
+#include "runtime/files.h"
+
+namespace testsupport {
+
+void MainWindowFixture::SetUp() {
+    rt::testing::set_program_directory(program_dir.native());
+    rt::testing::set_message_box_responder([this](const rt::MessageBoxCall& call) {
+        messages.push_back(call);
+        return next_answer;
+    });
+    rt::testing::set_end_process_hook(
+        [](int code) { ADD_FAILURE() << "end_process(" << code << ")"; });
+    app::create_program_state();
+    window_ = std::make_unique<rt::Window>(app::main_window_layout());
+    app::set_main_window(window_.get());
+    app::bind_main_window_handlers(*window_);
+    window_->show();
+}
+
+void MainWindowFixture::TearDown() {
+    app::set_main_window(nullptr);
+    window_.reset();
+    rt::testing::set_message_box_responder(nullptr);
+    rt::testing::set_end_process_hook(nullptr);
+    rt::testing::set_program_directory(std::nullopt);
+    rt::testing::set_local_clock(std::nullopt);
+}
+
+std::vector<std::string> MainWindowFixture::message_texts() const {
+    std::vector<std::string> texts;
+    for (const rt::MessageBoxCall& call : messages)
+        texts.push_back(rt::gbk_to_utf8(call.text));
+    return texts;
+}
+
+} // namespace testsupport

@@ -1,0 +1,40 @@
+// A real main window over a temp program directory, with message boxes answered by the
+// runtime's seam and recorded.
+#pragma once
+
+#include "runtime/message_box.h"
+#include "runtime/text.h"
+#include "runtime/window.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+class MainWindowFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    rt::Window& window() { return *window_; }
+    rt::Control control(const char* utf8_name) {
+        return window_->control(rt::utf8_to_gbk(utf8_name));
+    }
+    template <typename T> T find(const char* utf8_name) {
+        return window_->find<T>(rt::utf8_to_gbk(utf8_name));
+    }
+    void click(const char* utf8_name) { rt::testing::click(control(utf8_name)); }
+    // UTF-8 texts of the message boxes shown so far.
+    std::vector<std::string> message_texts() const;
+
+    TempDir program_dir;
+    std::vector<rt::MessageBoxCall> messages;
+    rt::MessageAnswer next_answer = rt::MessageAnswer::Ok;
+
+  private:
+    std::unique_ptr<rt::Window> window_;
+};
+
+} // namespace testsupport
