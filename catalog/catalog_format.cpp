@@ -110,7 +110,9 @@ std::vector<std::string_view> split_list_lines(std::string_view text) {
 }
 
 std::string_view content_title(std::string_view file_name) {
-    return file_name.substr(0, std::min(file_name.find('.'), file_name.size()));
+    size_t dot = file_name.find('.');
+    // A name without "." has no title: the title is cut before a "." that is not there.
+    return dot == std::string_view::npos ? std::string_view() : file_name.substr(0, dot);
 }
 
 } // namespace catalog

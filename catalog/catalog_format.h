@@ -38,7 +38,8 @@ std::string invalid_catalog_name(std::string_view name);
 // ending in CR LF gives no empty last line.
 std::vector<std::string_view> split_list_lines(std::string_view text);
 
-// The title of a content file name: up to, not including, its first ".".
+// The title of a content file name: up to, not including, its first "."; empty when the name
+// has no ".".
 std::string_view content_title(std::string_view file_name);
 
 } // namespace catalog

@@ -1,0 +1,118 @@
+// Filling the content list from catalogs and plain lists.
+#include "app/program_state.h"
+#include "build_settings.h"
+#include "catalog/catalog_format.h"
+#include "catalog/content_list.h"
+#include "runtime/events.h"
+#include "runtime/files.h"
+#include "support/main_window_fixture.h"
+
+using namespace rt::literals;
+
+class ContentListTest : public testsupport::MainWindowFixture {
+  protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        app::program_state().content_base_url = "http://host/lmwz/";
+    }
+    void write_catalog(const char* utf8_name, const std::vector<std::string>& names) {
+        program_dir.write(std::string("data/") + utf8_name,
+                          catalog::pack_catalog(names, build_settings::catalog_key));
+    }
+    void show_list(const char* utf8_path) {
+        app::program_state().current_list_path = rt::utf8_to_gbk(utf8_path);
+    }
+    rt::ListView list() { return find<rt::ListView>("超级列表框1"); }
+    std::vector<std::string> titles() {
+        std::vector<std::string> result;
+        for (int row = 0; row < list().row_count(); ++row)
+            result.push_back(rt::gbk_to_utf8(list().cell(row, 0)));
+        return result;
+    }
+};
+
+TEST_F(ContentListTest, RowsPointAtLocalFilesLargerThan300BytesElseAtTheService) {
+    write_catalog("儿童故事.ini",
+                  {"小熊.swf"_gbk, "大象.swf"_gbk, "a.b.swf", "noextension", "absent.mp3"});
+    program_dir.write("data/小熊.swf", std::string(301, 'x'));
+    program_dir.write("data/大象.swf", std::string(300, 'x'));
+    program_dir.write("data/a.b.swf", std::string(1000, 'x'));
+    program_dir.write("data/noextension", std::string(1000, 'x'));
+    show_list("\\data\\儿童故事.ini");
+    catalog::fill_list_from_catalog();
+
+    const std::string data = rt::program_directory() + "\\data\\";
+    struct Row {
+        const char* title;
+        std::string address;
+        const char* status;
+    } expected[] = {
+        {"小熊", data + "小熊.swf"_gbk, ""},
+        {"大象", "http://host/lmwz/大象.swf"_gbk, "*"},
+        {"a", data + "a.b.swf", ""},
+        {"", data + "noextension", ""},
+        {"absent", "http://host/lmwz/absent.mp3", "*"},
+    };
+    ASSERT_EQ(list().row_count(), 5);
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(rt::gbk_to_utf8(list().cell(row, 0)), expected[row].title) << row;
+        EXPECT_EQ(list().cell(row, 1), expected[row].address) << row;
+        EXPECT_EQ(list().cell(row, 2), expected[row].status) << row;
+    }
+}
+
+TEST_F(ContentListTest, MissingListFileLeavesTheListAsItWas) {
+    write_catalog("儿童故事.ini", {"one.swf", "two.swf"});
+    show_list("\\data\\儿童故事.ini");
+    catalog::fill_list_from_catalog();
+    show_list("\\data\\成语故事.ini");
+    catalog::fill_list_from_catalog();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(ContentListTest, WrongKeyClearsTheListWithOneMessage) {
+    write_catalog("儿童故事.ini", {"one.swf"});
+    show_list("\\data\\儿童故事.ini");
+    catalog::fill_list_from_catalog();
+    program_dir.write("data/成语故事.ini", catalog::pack_catalog({"x.swf"}, "000"));
+    show_list("\\data\\成语故事.ini");
+    catalog::fill_list_from_catalog();
+    EXPECT_EQ(list().row_count(), 0);
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"密码错误，请核对！"});
+}
+
+TEST_F(ContentListTest, PlainListsAreReadUnscrambledAndEndWithoutAnEmptyRow) {
+    program_dir.write("cy.txt", "月亮.txt\r\n小熊.swf\r\n"_gbk);
+    show_list("\\cy.txt");
+    catalog::fill_list_from_plain_list();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"月亮", "小熊"}));
+    program_dir.write("cy.txt", "");
+    catalog::fill_list_from_plain_list();
+    EXPECT_EQ(list().row_count(), 0);
+}
+
+TEST_F(ContentListTest, AFillStartedDuringAnotherWinsAndTheListNeverMixes) {
+    write_catalog("儿童故事.ini", {"a1.swf", "a2.swf", "a3.swf", "a4.swf"});
+    write_catalog("成语故事.ini", {"b1.swf", "b2.swf"});
+    show_list("\\data\\儿童故事.ini");
+    // Runs while the first fill lets events through after its first row.
+    rt::post_to_gui([this] {
+        show_list("\\data\\成语故事.ini");
+        catalog::fill_list_from_catalog();
+    });
+    catalog::fill_list_from_catalog();
+    rt::testing::drain_posted_work();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"b1", "b2"}));
+}
+
+TEST_F(ContentListTest, RefreshWithoutAServiceCreatesAnEmptyLocalCatalogAndKeepsAnExistingOne) {
+    show_list("\\data\\童话故事.ini");
+    catalog::refresh_catalog();
+    EXPECT_TRUE(program_dir.exists("data/童话故事.ini"));
+    EXPECT_EQ(program_dir.read("data/童话故事.ini"), "");
+    EXPECT_EQ(list().row_count(), 0);
+
+    write_catalog("童话故事.ini", {"kept.swf"});
+    catalog::refresh_catalog();
+    EXPECT_EQ(titles(), std::vector<std::string>{"kept"});
+}

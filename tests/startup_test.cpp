@@ -1,0 +1,144 @@
+// The start-up sequence, the single-instance check and the version label.
+#include "app/program_state.h"
+#include "app/startup.h"
+#include "build_settings.h"
+#include "catalog/catalog_format.h"
+#include "runtime/events.h"
+#include "runtime/files.h"
+#include "runtime/ini.h"
+#include "support/main_window_fixture.h"
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace rt::literals;
+using testsupport::MainWindowFixture;
+
+TEST(SingleInstance, CountsTheOwnNameAndItsUpperCasedTailExactly) {
+    struct Case {
+        const char* running;
+        bool counted;
+    } cases[] = {{"kids.exe", true},  {"kids.EXE", true}, {"KIDS.EXE", false},
+                 {"kids.Exe", false}, {"kids", false},    {"kids.exe ", false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> names = {c.running};
+        EXPECT_EQ(app::count_program_copies(names, "kids.exe"), c.counted ? 1 : 0) << c.running;
+    }
+    std::vector<std::string> two = {"lanmei", "lanMEI", "bash"};
+    EXPECT_EQ(app::count_program_copies(two, "lanmei"), 2);
+    std::vector<std::string> short_name = {"ab", "AB"};
+    EXPECT_EQ(app::count_program_copies(short_name, "ab"), 2)
+        << "names shorter than three characters";
+}
+
+TEST(VersionLabel, FirstThreeCharactersOfTheFileVersion) {
+    EXPECT_EQ(app::version_label_of("10.2.0.1"), "10.");
+    EXPECT_EQ(app::version_label_of("2.6.0.0"), "2.6");
+    EXPECT_EQ(app::version_label_of(""), "");
+    EXPECT_EQ(rt::gbk_to_utf8(app::main_window_caption("10.")), "蓝莓小屋10.版");
+}
+
+class StartupTest : public MainWindowFixture {
+  protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        // The program file itself, so that the version label can be read from it.
+        std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
+                                        program_dir.path() /
+                                            rt::gbk_to_utf8(rt::program_file_name()));
+    }
+    std::string settings() { return program_dir.read("peizi.ini"); }
+};
+
+TEST_F(StartupTest, FirstRunCreatesTheRecentListAndDefaultSettingsAndStartsTheTimers) {
+    // A local first catalog and no service: the list still fills from disk.
+    program_dir.write("data/儿童故事.ini", catalog::pack_catalog({"小熊.swf"_gbk, "月亮.txt"_gbk},
+                                                                 build_settings::catalog_key));
+    window().load();
+
+    EXPECT_TRUE(program_dir.exists("cy.txt"));
+    EXPECT_EQ(program_dir.read("cy.txt"), "");
+    ASSERT_TRUE(program_dir.exists("peizi.ini"));
+    std::string ini = rt::program_directory() + "\\peizi.ini";
+    EXPECT_EQ(rt::ini_read(ini, "运行时间"_gbk, "结束时间-小时"_gbk), "24");
+    EXPECT_EQ(rt::ini_read(ini, "开放目录"_gbk, "16"), "真"_gbk);
+
+    auto list = find<rt::ListView>("超级列表框1");
+    ASSERT_EQ(list.row_count(), 2);
+    EXPECT_EQ(rt::gbk_to_utf8(list.cell(0, 0)), "小熊");
+    EXPECT_EQ(rt::gbk_to_utf8(window().caption()),
+              "蓝莓小屋" + std::string(build_settings::file_version).substr(0, 3) + "版");
+    EXPECT_EQ(find<rt::Timer>("时钟3").interval_ms(), 200);
+    EXPECT_EQ(find<rt::Timer>("时钟4").interval_ms(), 2000);
+    EXPECT_EQ(app::program_state().play_allowed, 1);
+    EXPECT_EQ(rt::gbk_to_utf8(app::program_state().current_list_path), "\\data\\儿童故事.ini");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StartupTest, MissingRecentListDoesNotResetExistingSettings) {
+    const std::string saved =
+        "[运行时间]\r\n开始时间-小时=8\r\n周一=假\r\n[密码]\r\n密码=secret\r\n"_gbk;
+    program_dir.write("peizi.ini", saved);
+    window().load();
+    EXPECT_EQ(settings(), saved) << "the parent's settings keep their bytes";
+    EXPECT_EQ(program_dir.read("cy.txt"), "");
+    EXPECT_EQ(control("编辑框1").text(), "8");
+    EXPECT_FALSE(find<rt::CheckBox>("选择框18").checked());
+    EXPECT_EQ(control("编辑框7").text(), "") << "the password box is emptied on load";
+}
+
+TEST_F(StartupTest, ExistingRecentListIsKept) {
+    program_dir.write("cy.txt", "小熊.swf\r\n"_gbk);
+    window().load();
+    EXPECT_EQ(program_dir.read("cy.txt"), "小熊.swf\r\n"_gbk);
+}
+
+TEST(SingleInstanceProcess, ASecondCopyOfTheSameFileIsRefused) {
+    std::vector<rt::MessageBoxCall> shown;
+    std::vector<int> exit_codes;
+    rt::testing::set_message_box_responder([&](const rt::MessageBoxCall& call) {
+        shown.push_back(call);
+        return rt::MessageAnswer::Ok;
+    });
+    rt::testing::set_end_process_hook([&](int code) { exit_codes.push_back(code); });
+
+    // Alone: nothing happens.
+    app::check_single_instance();
+    EXPECT_TRUE(shown.empty());
+
+    // A process under another file name is not a copy.
+    pid_t other = fork();
+    if (other == 0) {
+        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    app::check_single_instance();
+    EXPECT_TRUE(shown.empty());
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+
+    // A second process of this very executable file.
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    pid_t copy = fork();
+    if (copy == 0) {
+        close(gate[1]);
+        char byte;
+        (void)!read(gate[0], &byte, 1);
+        _exit(0);
+    }
+    close(gate[0]);
+    app::check_single_instance();
+    close(gate[1]);
+    int status = 0;
+    waitpid(copy, &status, 0);
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(rt::gbk_to_utf8(shown[0].text), "该程序已经运行");
+    EXPECT_EQ(rt::gbk_to_utf8(shown[0].title), "出错");
+    EXPECT_EQ(shown[0].icon, rt::MessageIcon::Error);
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    rt::testing::set_message_box_responder(nullptr);
+    rt::testing::set_end_process_hook(nullptr);
+}
