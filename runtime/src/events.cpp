@@ -1,6 +1,7 @@
 #include "runtime/events.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <atomic>
 #include <cstdio>
@@ -37,8 +38,15 @@ int run_message_loop() {
 }
 
 void process_pending_events() {
+    // Long loops call this after every step. Handling what is pending at most once per display
+    // frame keeps the window responsive and painting at screen rate instead of once per step.
+    constexpr qint64 frame_ms = 16;
+    static QElapsedTimer since_last;
+    if (since_last.isValid() && since_last.elapsed() < frame_ms)
+        return;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    since_last.start();
 }
 
 void post_to_gui(std::function<void()> work) {

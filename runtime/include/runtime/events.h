@@ -9,7 +9,8 @@ namespace rt {
 void init_application();
 // Runs the message loop until end_process() or quit; returns the exit code.
 int run_message_loop();
-// Lets the GUI thread handle what is pending (paints, clicks, timers, posted work).
+// Lets the GUI thread handle what is pending (paints, clicks, timers, posted work). Called
+// in a tight loop it does the work at most once per display frame (16 ms).
 void process_pending_events();
 // Queues work to run on the GUI thread; callable from any thread.
 void post_to_gui(std::function<void()> work);
