@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and opens the player.
+# Installs what is needed, builds, starts the bundled content service with the demo library
+# and opens the player; the service stops when the player closes.
 # Without a display the player runs under Xvfb; a screenshot is saved and its path printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,20 +15,31 @@ run_dir=build/player
 mkdir -p "$run_dir"
 cp build/bin/lanmei "$run_dir/lanmei"
 
+# The service on the player's default host (a build setting, 127.0.0.1:8765).
+service_host=$(sed -n 's/^LANMEI_SERVICE_HOST:STRING=//p' build/CMakeCache.txt)
+build/bin/lanmei-service --root build/demo-library --listen "$service_host" > build/service.log 2>&1 &
+service_pid=$!
+xvfb_pid=
+player_pid=
+cleanup() {
+    [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    kill -TERM "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do curl -fs "http://$service_host/lmxw.asp" >/dev/null && break; sleep 0.1; done
+echo "Content service at http://$service_host/ (log: build/service.log)"
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    exec "$run_dir/lanmei"
+    "$run_dir/lanmei"
+    exit 0
 fi
 
 screenshot="$PWD/build/player-screenshot.png"
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-player_pid=
-cleanup() {
-    [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
-    kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
 
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

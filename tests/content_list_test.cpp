@@ -6,6 +6,7 @@
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "support/main_window_fixture.h"
+#include "support/test_service.h"
 
 using namespace rt::literals;
 
@@ -115,4 +116,46 @@ TEST_F(ContentListTest, RefreshWithoutAServiceCreatesAnEmptyLocalCatalogAndKeeps
     write_catalog("童话故事.ini", {"kept.swf"});
     catalog::refresh_catalog();
     EXPECT_EQ(titles(), std::vector<std::string>{"kept"});
+}
+
+class RefreshTest : public ContentListTest {
+  protected:
+    void SetUp() override {
+        ContentListTest::SetUp();
+        app::program_state().content_base_url = service.content_address();
+        show_list("\\data\\童话故事.ini");
+    }
+    std::string local() { return program_dir.read("data/童话故事.ini"); }
+    testsupport::TestService service;
+};
+
+TEST_F(RefreshTest, ANewCatalogOfAnotherLengthIsStoredAndShown) {
+    write_catalog("童话故事.ini", {"old.swf"});
+    service.put("童话故事.ini",
+                catalog::pack_catalog({"new1.swf", "new2.swf"}, build_settings::catalog_key));
+    catalog::refresh_catalog();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"new1", "new2"}));
+    EXPECT_EQ(app::program_state().last_catalog_body, service.root().read("lmwz/童话故事.ini"));
+}
+
+TEST_F(RefreshTest, BodiesThatAreNotStored) {
+    std::string same_length_other = catalog::pack_catalog({"abc.swf"}, build_settings::catalog_key);
+    write_catalog("童话故事.ini", {"xyz.swf"});
+    std::string before = local();
+    ASSERT_EQ(same_length_other.size(), before.size());
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"same length, other names", same_length_other},
+        {"holds 无法", "<html>无法找到该页</html>"_gbk},
+        {"ten bytes", "0123456789"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        service.put("童话故事.ini", c.body);
+        catalog::refresh_catalog();
+        EXPECT_EQ(local(), before) << c.what;
+        EXPECT_EQ(titles(), std::vector<std::string>{"xyz"}) << c.what;
+    }
 }

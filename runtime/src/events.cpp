@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFont>
+#include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 
 namespace rt {
@@ -67,6 +71,53 @@ void end_process(int exit_code) {
     }
     std::fflush(nullptr);
     std::exit(exit_code);
+}
+
+struct PumpingWait::State {
+    std::mutex mutex;
+    bool finished = false;
+    QPointer<QEventLoop> loop; // set while wait() runs
+};
+
+PumpingWait::PumpingWait() : state_(std::make_shared<State>()) {}
+PumpingWait::~PumpingWait() = default;
+
+std::function<void()> PumpingWait::finisher() const {
+    return [state = state_] {
+        {
+            std::lock_guard lock(state->mutex);
+            state->finished = true;
+        }
+        // Wake the waiting loop on the GUI thread.
+        post_to_gui([state] {
+            if (state->loop)
+                state->loop->quit();
+        });
+    };
+}
+
+bool PumpingWait::wait(int timeout_ms) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->finished)
+            return true;
+    }
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(timeout_ms);
+    state_->loop = &loop;
+    {
+        // The worker may have finished between the check above and now.
+        std::lock_guard lock(state_->mutex);
+        if (state_->finished)
+            return true;
+    }
+    loop.exec();
+    state_->loop = nullptr;
+    std::lock_guard lock(state_->mutex);
+    return state_->finished;
 }
 
 namespace testing {

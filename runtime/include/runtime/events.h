@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace rt {
 
@@ -17,6 +18,27 @@ void post_to_gui(std::function<void()> work);
 // Ends the process at once with this exit code. Under a test's hook it only records the code
 // and returns, so callers return right after calling it.
 void end_process(int exit_code);
+
+// A wait on the GUI thread that keeps handling window events (timers, clicks, posted work)
+// until another thread calls finish() or the time-out, counted from the start of wait(),
+// runs out.
+class PumpingWait {
+  public:
+    PumpingWait();
+    ~PumpingWait();
+    PumpingWait(const PumpingWait&) = delete;
+    PumpingWait& operator=(const PumpingWait&) = delete;
+
+    // Callable from any thread, also after the waiter gave up.
+    std::function<void()> finisher() const;
+    // True when finished before the time-out.
+    bool wait(int timeout_ms);
+
+    struct State;
+
+  private:
+    std::shared_ptr<State> state_;
+};
 
 namespace testing {
 // Runs posted work and pending events until nothing posted is left.

@@ -1,0 +1,79 @@
+#include "downloads.h"
+
+#include "runtime/files.h"
+
+#include <algorithm>
+
+namespace net {
+namespace {
+std::vector<DownloadRecord> tasks;
+LastDownloadRequest last_request;
+
+// Deletes the file when it exists; false when it exists and stays.
+bool clear_target(const std::string& path) {
+    return !rt::file_exists(path) || rt::delete_file(path);
+}
+} // namespace
+
+std::vector<DownloadRecord>& download_tasks() {
+    return tasks;
+}
+const LastDownloadRequest& last_download_request() {
+    return last_request;
+}
+
+void start_download(std::string_view address, std::string_view directory,
+                    std::string_view file_name) {
+    last_request = {std::string(address), std::string(directory), std::string(file_name)};
+    std::string target_directory(directory);
+    if (target_directory.empty() || target_directory.back() != '\\')
+        target_directory += '\\';
+    const std::string final_path = target_directory + std::string(file_name);
+    if (!clear_target(final_path) || !clear_target(final_path + ".tmp"))
+        return;
+
+    DownloadRecord& record = tasks.emplace_back();
+    record.url = std::string(address);
+    record.directory = target_directory;
+    record.file_name = std::string(file_name);
+    record.settings.first_setting = 4096;
+    record.settings.address = record.url;
+    record.settings.target_path = final_path + ".tmp";
+    record.settings.on_event = on_download_event;
+    record.engine_task = std::make_unique<rt::DownloadTask>();
+    record.engine_task->start(record.settings);
+}
+
+int on_download_event(int code, std::int64_t value, int task_id) {
+    auto record = std::find_if(tasks.begin(), tasks.end(), [task_id](const DownloadRecord& r) {
+        return r.engine_task && r.engine_task->id() == task_id;
+    });
+    if (record == tasks.end())
+        return 0;
+    switch (code) {
+    case 3:
+        record->task_id = task_id;
+        record->expected_size = value;
+        record->state = 0;
+        break;
+    case 4:
+        if (record->expected_size == value) {
+            record->state = 4;
+            record->progress_text = "100%";
+            const std::string final_path = record->directory + record->file_name;
+            rt::rename_file(final_path + ".tmp", final_path);
+        }
+        break;
+    case 7:
+        record->state = 0;
+        break;
+    case 9:
+        tasks.erase(record); // releases the task
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+} // namespace net

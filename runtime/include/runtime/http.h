@@ -1,0 +1,56 @@
+// The runtime's HTTP read and its download component.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// One GET; the body bytes, or nothing on any failure (no connection, a status other than 2xx).
+std::optional<std::string> http_read(std::string_view address);
+
+// The download component's settings for one task.
+struct DownloadSettings {
+    int first_setting = 1;   // kept for the callers that set it; the component needs no value
+    int connections = 1;     // one connection is used whatever is asked
+    std::string address;     // GBK
+    std::string target_path; // a program path (GBK, Windows-style)
+    // Called on the GUI thread with (event code, value, task id); its result is ignored.
+    // 3: the total size is known (value = bytes, 0 when the server gives none);
+    // 4: the file is complete (value = bytes written);
+    // 8: the download failed (value = HTTP status, or 0 without an answer);
+    // 9: the task is over (always last).
+    std::function<int(int, std::int64_t, int)> on_event;
+};
+
+namespace detail {
+struct DownloadState;
+}
+
+// A download running on its own thread. Releasing the task (destroying it) stops the transfer
+// and no further events are delivered for it.
+class DownloadTask {
+  public:
+    DownloadTask();
+    ~DownloadTask();
+    DownloadTask(const DownloadTask&) = delete;
+    DownloadTask& operator=(const DownloadTask&) = delete;
+
+    // Begins the download in the background and returns at once. A task starts only once.
+    void start(const DownloadSettings& settings);
+    std::int64_t bytes_received() const;
+    std::int64_t speed_bytes_per_second() const;
+    int id() const;
+
+  private:
+    std::shared_ptr<detail::DownloadState> state_;
+};
+
+// Prepares the download component; returns 1 when downloads can run.
+int download_initialise(int buffer_size, int timeout_ms, int retries);
+
+} // namespace rt

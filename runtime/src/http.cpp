@@ -1,0 +1,175 @@
+#include "runtime/http.h"
+
+#include "runtime/events.h"
+#include "runtime/files.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <curl/curl.h>
+#include <thread>
+
+namespace rt {
+namespace {
+
+void global_curl_init() {
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)ready;
+}
+
+size_t append_to_string(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+} // namespace
+
+std::optional<std::string> http_read(std::string_view address) {
+    global_curl_init();
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return std::nullopt;
+    std::string url(address), body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_to_string);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (result != CURLE_OK || status < 200 || status > 299)
+        return std::nullopt;
+    return body;
+}
+
+namespace detail {
+
+struct DownloadState {
+    int id = 0;
+    std::atomic<bool> released{false};
+    std::atomic<bool> started{false};
+    std::atomic<std::int64_t> received{0};
+    std::atomic<std::int64_t> speed{0};
+    std::chrono::steady_clock::time_point began;
+    std::function<int(int, std::int64_t, int)> on_event;
+    FILE* file = nullptr;
+    bool announced = false;
+
+    // Events reach the program on the GUI thread, and never after the task was released.
+    void post(int code, std::int64_t value, std::shared_ptr<DownloadState> self) {
+        post_to_gui([self = std::move(self), code, value] {
+            if (!self->released && self->on_event)
+                self->on_event(code, value, self->id);
+        });
+    }
+};
+
+} // namespace detail
+
+namespace {
+
+std::atomic<int> next_task_id{1};
+
+struct TransferContext {
+    std::shared_ptr<detail::DownloadState> state;
+    CURL* curl = nullptr;
+};
+
+size_t write_to_file(char* data, size_t size, size_t count, void* opaque) {
+    auto* context = static_cast<TransferContext*>(opaque);
+    detail::DownloadState& state = *context->state;
+    if (!state.announced) {
+        // The headers are in: announce the total size before any completion.
+        state.announced = true;
+        curl_off_t length = -1;
+        curl_easy_getinfo(context->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        state.post(3, length > 0 ? length : 0, context->state);
+    }
+    size_t written = std::fwrite(data, size, count, state.file);
+    state.received += static_cast<std::int64_t>(written * size);
+    auto elapsed = std::chrono::steady_clock::now() - state.began;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    if (ms > 0)
+        state.speed = state.received * 1000 / ms;
+    return written * size;
+}
+
+int stop_when_released(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<TransferContext*>(opaque)->state->released ? 1 : 0;
+}
+
+void run_download(std::shared_ptr<detail::DownloadState> state, std::string url,
+                  std::string target) {
+    global_curl_init();
+    state->began = std::chrono::steady_clock::now();
+    state->file = std::fopen(target.c_str(), "wb");
+    CURL* curl = state->file ? curl_easy_init() : nullptr;
+    long status = 0;
+    CURLcode result = CURLE_FAILED_INIT;
+    if (curl) {
+        // The body streams to disk through a large buffer; it is never held in memory.
+        std::setvbuf(state->file, nullptr, _IOFBF, 1 << 20);
+        TransferContext context{state, curl};
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_to_file);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stop_when_released);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+        result = curl_easy_perform(curl);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(curl);
+    }
+    bool closed = state->file && std::fclose(state->file) == 0;
+    state->file = nullptr;
+    if (result == CURLE_OK && closed) {
+        if (!state->announced)
+            state->post(3, 0, state); // an empty body
+        state->post(4, state->received, state);
+    } else {
+        state->post(8, status, state);
+    }
+    state->post(9, 0, state);
+}
+
+} // namespace
+
+DownloadTask::DownloadTask() : state_(std::make_shared<detail::DownloadState>()) {
+    state_->id = next_task_id++;
+}
+
+DownloadTask::~DownloadTask() {
+    state_->released = true;
+}
+
+void DownloadTask::start(const DownloadSettings& settings) {
+    if (state_->started.exchange(true))
+        return;
+    state_->on_event = settings.on_event;
+    std::thread(run_download, state_, std::string(settings.address),
+                native_path(settings.target_path))
+        .detach();
+}
+
+std::int64_t DownloadTask::bytes_received() const {
+    return state_->received;
+}
+std::int64_t DownloadTask::speed_bytes_per_second() const {
+    return state_->speed;
+}
+int DownloadTask::id() const {
+    return state_->id;
+}
+
+int download_initialise(int, int, int) {
+    global_curl_init();
+    return 1;
+}
+
+} // namespace rt

@@ -1,0 +1,44 @@
+// The content service on a free loopback port, serving a temp root.
+#pragma once
+
+#include "content_service.h"
+#include "temp_dir.h"
+
+#include <memory>
+#include <string>
+
+namespace testsupport {
+
+class TestService {
+  public:
+    TestService();
+    ~TestService();
+    // A file under the served lmwz folder (UTF-8 relative name).
+    void put(const std::string& relative_utf8, const std::string& bytes) const;
+    std::string base_address() const { return service_->base_address(); }
+    std::string content_address() const { return base_address() + "lmwz/"; }
+    int port() const { return service_->port(); }
+    const TempDir& root() const { return root_; }
+    service::ContentService& service() { return *service_; }
+
+  private:
+    TempDir root_;
+    std::unique_ptr<service::ContentService> service_;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound, then closed).
+int unused_loopback_port();
+
+// Accepts connections on 127.0.0.1 and never answers, until destroyed.
+class SilentServer {
+  public:
+    SilentServer();
+    ~SilentServer();
+    int port() const { return port_; }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+};
+
+} // namespace testsupport
