@@ -20,7 +20,7 @@ namespace {
 void wait_for_downloads() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!net::download_tasks().empty() && std::chrono::steady_clock::now() < deadline)
-        rt::testing::drain_posted_work();
+        rt::PumpingWait().wait(20);
     ASSERT_TRUE(net::download_tasks().empty()) << "downloads did not end";
 }
 
