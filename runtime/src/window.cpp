@@ -323,6 +323,7 @@ Window::Window(const WindowSpec& spec, Window* owner)
 
 Window::~Window() {
     // Children and timers go with the top-level widget.
+    impl_->window_timers.clear();
     impl_->handlers.clear();
     for (auto& [name, control] : impl_->controls)
         control->handlers.clear();
@@ -419,6 +420,25 @@ void Window::resize_outer(int width, int height) {
     int frame_width = widget->frameGeometry().width() - widget->width();
     int frame_height = widget->frameGeometry().height() - widget->height();
     widget->resize(width - frame_width, height - frame_height);
+}
+
+int Window::set_window_timer(int timer_id, int interval_ms, std::function<void()> callback) {
+    if (timer_id <= 0 || interval_ms <= 0)
+        return 0;
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(callback));
+    timer->start(interval_ms);
+    impl_->window_timers[timer_id] = std::move(timer);
+    return timer_id;
+}
+
+void Window::kill_window_timer(int timer_id) {
+    impl_->window_timers.erase(timer_id);
+}
+
+int Window::window_timer_interval(int timer_id) const {
+    auto found = impl_->window_timers.find(timer_id);
+    return found == impl_->window_timers.end() ? 0 : found->second->interval();
 }
 
 bool Window::save_screenshot(const std::string& native_png_path) const {

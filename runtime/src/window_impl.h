@@ -43,6 +43,7 @@ struct WindowImpl {
     TopLevelWidget* widget = nullptr;
     std::map<std::string, std::unique_ptr<ControlImpl>, std::less<>> controls;
     std::map<WindowEvent, std::function<void()>> handlers;
+    std::map<int, std::unique_ptr<QTimer>> window_timers;
     bool created = false;
     bool shown_once = false;
     int design_width = 0, design_height = 0; // outer size, frame included

@@ -198,6 +198,14 @@ class Window {
     void move_to(int left, int top);
     void resize_outer(int width, int height);
 
+    // A timer of the window's own under an identifier the program chooses; the callback runs
+    // every interval on the GUI thread. Returns the identifier in use (the requested one), or
+    // 0 when it cannot be installed. Installing an identifier again replaces its timer.
+    int set_window_timer(int timer_id, int interval_ms, std::function<void()> callback);
+    void kill_window_timer(int timer_id);
+    // The interval of an installed window timer, 0 when there is none.
+    int window_timer_interval(int timer_id) const;
+
     // Saves a picture of the window as PNG (native path); false when it cannot.
     bool save_screenshot(const std::string& native_png_path) const;
 
