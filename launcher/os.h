@@ -1,0 +1,52 @@
+// The launcher's own small layer over the operating system; one implementation file per
+// platform, chosen by the build.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace launcher::os {
+
+// Full path of the running executable.
+std::optional<std::string> own_executable_path();
+
+// A file open for reading; closed on destruction.
+class ReadableFile {
+  public:
+    explicit ReadableFile(const std::string& path);
+    ~ReadableFile();
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    bool is_open() const { return fd_ >= 0; }
+    // Moves to `distance` bytes before the end; the new position, or -1.
+    std::int64_t seek_from_end(std::int64_t distance);
+    // Reads up to `size` bytes; how many arrived, or -1.
+    std::int64_t read(void* buffer, std::size_t size);
+
+  private:
+    int fd_ = -1;
+};
+
+// The user's temporary directory, ending in the path separator: $XDG_RUNTIME_DIR, else
+// $TMPDIR, else /tmp.
+std::optional<std::string> user_temp_directory();
+
+// Creates the folder private to this user (mode 0700), or accepts an existing one only when it
+// is a real directory, not a link, owned by this user, with mode 0700.
+bool prepare_private_folder(const std::string& path);
+
+// True when the file exists as a regular file (not a link) holding exactly these bytes.
+bool file_holds(const std::string& path, std::string_view bytes);
+// Replaces the file with these bytes (written beside it, then renamed over it).
+bool write_file_replacing(const std::string& path, std::string_view bytes);
+
+void* load_library(const std::string& path);
+void* find_export(void* library, const char* name);
+
+void show_error(std::string_view text);
+
+inline constexpr char path_separator = '/';
+
+} // namespace launcher::os

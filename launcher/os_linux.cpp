@@ -1,0 +1,126 @@
+#include "os.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace launcher::os {
+
+std::optional<std::string> own_executable_path() {
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+ReadableFile::ReadableFile(const std::string& path)
+    : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+
+ReadableFile::~ReadableFile() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+std::int64_t ReadableFile::seek_from_end(std::int64_t distance) {
+    off_t position = lseek(fd_, static_cast<off_t>(-distance), SEEK_END);
+    return position < 0 ? -1 : static_cast<std::int64_t>(position);
+}
+
+std::int64_t ReadableFile::read(void* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        ssize_t got = ::read(fd_, static_cast<char*>(buffer) + total, size - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return total > 0 ? static_cast<std::int64_t>(total) : -1;
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(total);
+}
+
+std::optional<std::string> user_temp_directory() {
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char* value = std::getenv(variable);
+        if (value && value[0] == '/')
+            return std::string(value) + (std::string(value).back() == '/' ? "" : "/");
+    }
+    return std::string("/tmp/");
+}
+
+bool prepare_private_folder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+bool file_holds(const std::string& path, std::string_view bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<std::size_t>(info.st_size) == bytes.size();
+    char buffer[65536];
+    std::size_t offset = 0;
+    while (same && offset < bytes.size()) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0 || static_cast<std::size_t>(got) > bytes.size() - offset ||
+            bytes.compare(offset, static_cast<std::size_t>(got),
+                          std::string_view(buffer, static_cast<std::size_t>(got))) != 0)
+            same = false;
+        offset += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    close(fd);
+    return same;
+}
+
+bool write_file_replacing(const std::string& path, std::string_view bytes) {
+    std::string temporary = path + ".new." + std::to_string(getpid());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    if (fd < 0)
+        return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t put = write(fd, bytes.data() + written, bytes.size() - written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        written += static_cast<std::size_t>(put);
+    }
+    bool complete = written == bytes.size();
+    bool closed = close(fd) == 0;
+    bool ok = complete && closed;
+    if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+void* load_library(const std::string& path) {
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* find_export(void* library, const char* name) {
+    return dlsym(library, name);
+}
+
+void show_error(std::string_view text) {
+    std::fprintf(stderr, "Error: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+} // namespace launcher::os

@@ -1,0 +1,311 @@
+// The launcher's start, on packages built by the test or by the packer.
+#include "launcher.h"
+#include "package_format.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string kernel(const char* variant) {
+    return read_file(fs::path(TEST_KERNEL_DIR) / (std::string("test_kernel_") + variant + ".so"));
+}
+
+std::string deflate(const std::string& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string stream(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(stream.data()), &size,
+              reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()), 9);
+    stream.resize(size);
+    return stream;
+}
+
+std::string le32(std::uint32_t value) {
+    std::string out;
+    launcher::append_le32(out, value);
+    return out;
+}
+
+struct Outcome {
+    std::string out, error;
+};
+
+class LauncherTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "lanmei-launcher-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        dir = pattern;
+        runtime_dir = dir / "run";
+        fs::create_directory(runtime_dir);
+        fs::permissions(runtime_dir, fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // An "executable": some bytes of program, then the package.
+    fs::path packed(const std::string& package, std::size_t program_bytes = 2000) {
+        fs::path file = dir / ("packed" + std::to_string(counter++));
+        write_file(file, std::string(program_bytes, '\x90') + package);
+        return file;
+    }
+    Outcome run(const fs::path& file) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int code = launcher::run_launcher_from(file.string());
+        Outcome outcome{::testing::internal::GetCapturedStdout(),
+                        ::testing::internal::GetCapturedStderr()};
+        EXPECT_EQ(code, 0);
+        return outcome;
+    }
+    std::string run_error(const std::string& package, std::size_t program_bytes = 2000) {
+        return run(packed(package, program_bytes)).error;
+    }
+    static std::string error(const char* text) { return std::string("Error: ") + text + "\n"; }
+
+    fs::path dir, runtime_dir;
+    int counter = 0;
+};
+
+} // namespace
+
+TEST_F(LauncherTest, KernelFromAPackageRunsWithTheProgramImage) {
+    Outcome outcome = run(packed(launcher::build_package(
+        {{"krnln.fnr", kernel("a")}, {"other.dll", "x"}}, 4, "", 0x12345678)));
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.out, "kernel A ran with image LANMEI-PROGRAM-IMAGE\n");
+    EXPECT_EQ(read_file(runtime_dir / "E_N4" / "other.dll"), "x");
+}
+
+TEST_F(LauncherTest, TrailerChecks) {
+    std::string good = launcher::build_package({{"krnln.fnr", kernel("a")}}, 1, "", 7);
+    std::string block = good.substr(0, good.size() - 8);
+    struct Case {
+        const char* what;
+        std::string file;
+        std::size_t program_bytes;
+    } cases[] = {
+        {"8 bytes", std::string(8, 'x'), 0},
+        {"1007 bytes", std::string(1007, 'x'), 0},
+        {"1007 bytes with a valid trailer",
+         std::string(991, 'x') + le32(4) + le32(launcher::package_magic), 0},
+        {"wrong trailer magic",
+         block + le32(static_cast<std::uint32_t>(block.size())) + le32(0x829AB7A6), 2000},
+        {"length not smaller than size - 8",
+         block + le32(static_cast<std::uint32_t>(block.size() + 2000)) +
+             le32(launcher::package_magic),
+         2000},
+        {"negative length", block + le32(0xFFFFFFF0u) + le32(launcher::package_magic), 2000},
+        {"length below 4", block + le32(3) + le32(launcher::package_magic), 2000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run_error(c.file, c.program_bytes), error("Invalid data in the file!")) << c.what;
+
+    std::string other_first_field = good;
+    other_first_field[0] ^= 1;
+    EXPECT_EQ(run_error(other_first_field), error("Failed to read file or invalid data in file!"));
+    EXPECT_EQ(run_error(std::string(8, 'x'), 992), error("Invalid data in the file!"))
+        << "exactly 1000 bytes";
+}
+
+TEST_F(LauncherTest, PayloadChecks) {
+    std::string archive = launcher::build_archive({{"krnln.fnr", "k"}});
+    std::string stream = deflate(archive);
+    struct Case {
+        const char* what;
+        std::string package;
+        const char* message;
+    } cases[] = {
+        {"stated size 0", launcher::build_package_from_stream(stream, 0, 1, "", 9),
+         "Invalid data in the file!"},
+        {"inflates past the stated size",
+         launcher::build_package_from_stream(stream, static_cast<std::uint32_t>(archive.size() - 1),
+                                             1, "", 9),
+         "Failed to decompress data!"},
+        {"broken stream", launcher::build_package_from_stream("not zlib at all", 100, 1, "", 9),
+         "Failed to decompress data!"},
+        {"folder name that climbs",
+         launcher::build_package({{"krnln.fnr", "k"}}, 1, "../escape", 9),
+         "Invalid data in the file!"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run_error(c.package), error(c.message)) << c.what;
+
+    // A block too short for its fields: "L - 20 must be greater than 0".
+    std::string tiny_block =
+        le32(launcher::package_magic) + le32(1) + le32(0) + std::string(8, '\0');
+    EXPECT_EQ(run_error(tiny_block + le32(static_cast<std::uint32_t>(tiny_block.size())) +
+                        le32(launcher::package_magic)),
+              error("Invalid data in the file!"));
+    // The second magic must follow the folder name.
+    std::string wrong_magic = launcher::build_package({{"krnln.fnr", "k"}}, 1, "", 0);
+    wrong_magic[12 + 1] ^= 0x01; // the first byte of the second magic (key 0: unscrambled as is)
+    EXPECT_EQ(run_error(wrong_magic), error("Invalid data in the file!"));
+}
+
+TEST_F(LauncherTest, FolderNames) {
+    run(packed(launcher::build_package({{"a.txt", "1"}}, 26, "", 0xA5A5A5A5)));
+    EXPECT_TRUE(fs::exists(runtime_dir / "E_N1A" / "a.txt"));
+    run(packed(launcher::build_package({{"a.txt", "1"}}, 26, "MyFolder", 3)));
+    EXPECT_TRUE(fs::exists(runtime_dir / "MyFolder" / "a.txt"));
+    struct stat info {};
+    ASSERT_EQ(stat((runtime_dir / "MyFolder").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(LauncherTest, KernelNamesAndInterfaces) {
+    struct Case {
+        const char* what;
+        std::vector<launcher::PackageFile> files;
+        const char* out;
+        const char* message;
+    } cases[] = {
+        {"upper-case name",
+         {{"KRNLN.FNR", kernel("a")}},
+         "kernel A ran with image LANMEI-PROGRAM-IMAGE\n",
+         nullptr},
+        {"both names, the later wins",
+         {{"krnln.fne", kernel("a")}, {"Krnln.Fnr", kernel("b")}},
+         "kernel B ran with image LANMEI-PROGRAM-IMAGE\n",
+         nullptr},
+        {"no kernel", {{"one.dll", "1"}, {"two.dll", "2"}}, "", "Not found the kernel library!"},
+        {"not a library", {{"krnln.fnr", "not an ELF file"}}, "", "Failed to load kernel library!"},
+        {"no GetNewSock",
+         {{"krnln.fnr", kernel("no_export")}},
+         "",
+         "The kernel library is invalid!"},
+        {"GetNewSock answers 0",
+         {{"krnln.fnr", kernel("null_interface")}},
+         "",
+         "The interface of kernel library is invalid!"},
+    };
+    std::uint32_t number = 100;
+    for (const Case& c : cases) {
+        Outcome outcome = run(packed(launcher::build_package(c.files, number, "", 0xDEADBEEF)));
+        EXPECT_EQ(outcome.out, c.out) << c.what;
+        EXPECT_EQ(outcome.error, c.message ? error(c.message) : "") << c.what;
+        for (const launcher::PackageFile& file : c.files)
+            EXPECT_EQ(read_file(runtime_dir / launcher::default_folder_name(number) / file.name),
+                      file.content)
+                << c.what << ": every file is written";
+        ++number;
+    }
+}
+
+TEST_F(LauncherTest, ArchiveEntriesThatRunPastTheEndOrAreNotPlainNames) {
+    std::string good_entry = launcher::build_archive({{"a.txt", "1"}});
+    struct Case {
+        const char* what;
+        std::string archive;
+    } cases[] = {
+        {"size past the end", good_entry + std::string("b.txt\0", 6) + le32(100) + "short"},
+        {"name without its end", good_entry + "c.txt"},
+        {"size field cut", good_entry + std::string("d.txt\0", 6) + "\x01\x00"},
+        {"a folder in the name", launcher::build_archive({{"sub/e.txt", "1"}})},
+        {"a backslash", launcher::build_archive({{"sub\\e.txt", "1"}})},
+        {"dot dot", launcher::build_archive({{"..", "1"}})},
+        {"empty name", launcher::build_archive({{"", "1"}})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(launcher::walk_archive(c.archive)) << c.what;
+        std::string package = launcher::build_package_from_stream(
+            deflate(c.archive), static_cast<std::uint32_t>(c.archive.size()), 5, "", 1);
+        EXPECT_EQ(run_error(package), error("Invalid data in the file!")) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(runtime_dir / "E_N5" / "b.txt"));
+}
+
+TEST_F(LauncherTest, PlantedFoldersAreRefusedAndPlantedKernelsReplaced) {
+    std::string package = launcher::build_package({{"krnln.fnr", kernel("a")}}, 1, "Shared", 1);
+    fs::create_directory(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", runtime_dir / "Shared");
+    Outcome linked = run(packed(package));
+    EXPECT_EQ(linked.error, error("Can't retrieve the temporary directory!")) << "a link";
+    EXPECT_EQ(linked.out, "");
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    fs::remove(runtime_dir / "Shared");
+
+    fs::create_directory(runtime_dir / "Shared");
+    fs::permissions(runtime_dir / "Shared",
+                    fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    EXPECT_EQ(run(packed(package)).error, error("Can't retrieve the temporary directory!"))
+        << "mode 0777";
+    fs::permissions(runtime_dir / "Shared", fs::perms::owner_all);
+
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((runtime_dir / "Shared").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(run(packed(package)).error, error("Can't retrieve the temporary directory!"))
+            << "another owner";
+        ASSERT_EQ(chown((runtime_dir / "Shared").c_str(), 0, 0), 0);
+    }
+
+    // A kernel planted in a good folder is replaced by the package's own.
+    write_file(runtime_dir / "Shared" / "krnln.fnr", kernel("b"));
+    Outcome replaced = run(packed(package));
+    EXPECT_EQ(replaced.out, "kernel A ran with image LANMEI-PROGRAM-IMAGE\n");
+    EXPECT_EQ(read_file(runtime_dir / "Shared" / "krnln.fnr"), kernel("a"));
+}
+
+TEST(LauncherProcess, PackedExecutableStartsTheKernel) {
+    std::string pattern = (fs::temp_directory_path() / "lanmei-packed-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    fs::path dir = pattern;
+    fs::copy_file(fs::path(TEST_KERNEL_DIR) / "test_kernel_a.so", dir / "krnln.fnr");
+    std::string pack = std::string(PACKER_EXECUTABLE) + " " + LAUNCHER_EXECUTABLE + " " +
+                       (dir / "lanmei").string() + " --number 0x2A --key 0x01020304 " +
+                       (dir / "krnln.fnr").string();
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    EXPECT_NE(std::system((std::string(PACKER_EXECUTABLE) + " " + LAUNCHER_EXECUTABLE + " " +
+                           (dir / "bad").string() + " --folder ../x --key 1 " +
+                           (dir / "krnln.fnr").string() + " 2>/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_FALSE(fs::exists(dir / "bad"));
+
+    fs::create_directory(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    std::string command =
+        "XDG_RUNTIME_DIR=" + (dir / "run").string() + " " + (dir / "lanmei").string() + " 2>&1";
+    FILE* output = popen(command.c_str(), "r");
+    ASSERT_TRUE(output);
+    char line[256] = {};
+    std::string text;
+    while (fgets(line, sizeof line, output))
+        text += line;
+    int status = pclose(output);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(text, "kernel A ran with image LANMEI-PROGRAM-IMAGE\n");
+    EXPECT_TRUE(fs::exists(dir / "run" / "E_N2A" / "krnln.fnr"));
+
+    // The bare launcher, without a package, says so and still exits 0.
+    FILE* bare = popen((std::string("XDG_RUNTIME_DIR=") + (dir / "run").string() + " " +
+                        LAUNCHER_EXECUTABLE + " 2>&1")
+                           .c_str(),
+                       "r");
+    std::string bare_text;
+    while (fgets(line, sizeof line, bare))
+        bare_text += line;
+    EXPECT_EQ(WEXITSTATUS(pclose(bare)), 0);
+    EXPECT_EQ(bare_text, "Error: Invalid data in the file!\n");
+    fs::remove_all(dir);
+}
