@@ -3,7 +3,7 @@
 #include <cstdio>
 
 namespace {
-void entry(const void* program_image) {
+[[maybe_unused]] void entry(const void* program_image) {
     std::printf("kernel %s ran with image %s\n", KERNEL_MARK,
                 static_cast<const char*>(program_image));
     std::fflush(stdout);
