@@ -1,6 +1,5 @@
 #include "catalog_format.h"
 
-#include "runtime/message_box.h"
 #include "runtime/text.h"
 
 #include <algorithm>
@@ -36,14 +35,6 @@ UnscrambledCatalog unscramble_catalog_text(std::string_view stored, std::string_
         return {std::string(), false};
     plain.resize(star);
     return {std::move(plain), true};
-}
-
-std::string unscramble_catalog(std::string_view stored, std::string_view key) {
-    using namespace rt::literals;
-    UnscrambledCatalog result = unscramble_catalog_text(stored, key);
-    if (!result.key_ok)
-        rt::message_box("密码错误，请核对！"_gbk);
-    return std::move(result.body);
 }
 
 std::string scramble_catalog(std::string_view plain,

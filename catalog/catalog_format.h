@@ -14,13 +14,9 @@ struct UnscrambledCatalog {
     bool key_ok = true; // false when a trailer was found and its key differs
 };
 
-// Undoes the stored form without any message; see unscramble_catalog.
+// Undoes the stored form: a stored text of three bytes or fewer comes back reversed, a plain
+// text without "*" whole, and a trailer whose key differs gives empty text and key_ok false.
 UnscrambledCatalog unscramble_catalog_text(std::string_view stored, std::string_view key);
-
-// The plain body of a stored catalog. A stored text of three bytes or fewer is returned
-// reversed; a plain text without "*" is returned whole; a wrong key shows
-// "密码错误，请核对！" and gives empty text.
-std::string unscramble_catalog(std::string_view stored, std::string_view key);
 
 // The stored form of a plain text. Fillers come from `next_filler`, which must never give 0.
 // Plain texts of one byte or less are stored as they are; longer ones always end in a filler,

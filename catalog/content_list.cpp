@@ -7,6 +7,7 @@
 #include "net/http.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
+#include "runtime/message_box.h"
 #include "runtime/text.h"
 
 namespace catalog {
@@ -57,6 +58,13 @@ void fill_list(bool scrambled) {
 
 const char* catalog_key() {
     return build_settings::catalog_key;
+}
+
+std::string unscramble_catalog(std::string_view stored, std::string_view key) {
+    UnscrambledCatalog result = unscramble_catalog_text(stored, key);
+    if (!result.key_ok)
+        rt::message_box("密码错误，请核对！"_gbk);
+    return std::move(result.body);
 }
 
 void fill_list_from_catalog() {

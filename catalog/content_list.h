@@ -2,6 +2,9 @@
 // current_list_path, one row per content file.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace catalog {
 
 // Columns of the content list.
@@ -16,6 +19,10 @@ void fill_list_from_catalog();
 void fill_list_from_plain_list();
 // Brings the local catalog up to date from the service, then fills the list from it.
 void refresh_catalog();
+
+// The plain body of a stored catalog; a wrong key shows "密码错误，请核对！" and gives empty
+// text.
+std::string unscramble_catalog(std::string_view stored, std::string_view key);
 
 // The catalog key as the program compares it (GBK).
 const char* catalog_key();

@@ -83,34 +83,23 @@ int run_launcher_from(const std::string& own_path) {
     const std::size_t payload_size = static_cast<std::size_t>(block_length) - block_header_size;
     scramble_payload(payload, payload_size, read_le32(block.get() + 8));
 
-    // 8. The extraction folder: private to this user.
+    // 8-9. The folder name, the second magic and the inflated size; then the extraction
+    // folder, private to this user. The fields are checked before the folder is made.
     std::string_view payload_text(reinterpret_cast<const char*>(payload), payload_size);
-    const std::size_t name_end = payload_text.find('\0');
-    if (name_end == std::string_view::npos)
+    std::optional<PayloadFields> fields = read_payload(payload_text, read_le32(block.get() + 4));
+    if (!fields)
         return fail(invalid_data);
-    std::string folder_name = name_end == 0 ? default_folder_name(read_le32(block.get() + 4))
-                                            : std::string(payload_text.substr(0, name_end));
-    if (!is_plain_name(folder_name))
-        return fail(invalid_data);
-    const std::string folder = *temp_directory + folder_name;
+    const std::string folder = *temp_directory + fields->folder_name;
     if (!os::prepare_private_folder(folder))
         return fail(no_temp_directory);
     const std::string folder_prefix = folder + os::path_separator;
-
-    // 9. The second magic and the inflated size.
-    const std::size_t fields_at = name_end + 1;
-    if (payload_size - fields_at < 8 || read_le32(payload + fields_at) != payload_magic)
-        return fail(invalid_data);
-    const std::uint32_t stated_size = read_le32(payload + fields_at + 4);
-    if (stated_size == 0)
-        return fail(invalid_data);
+    const std::uint32_t stated_size = fields->stated_size;
 
     // 10. Inflate in one call into a buffer of the stated size.
     std::unique_ptr<unsigned char[]> archive(new (std::nothrow) unsigned char[stated_size]);
     if (!archive)
         return fail(no_memory);
-    std::optional<std::size_t> produced =
-        inflate_into(payload_text.substr(fields_at + 8), archive.get(), stated_size);
+    std::optional<std::size_t> produced = inflate_into(fields->stream, archive.get(), stated_size);
     if (!produced)
         return fail(cant_inflate);
     block.reset();

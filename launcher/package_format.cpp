@@ -35,6 +35,24 @@ bool is_plain_name(std::string_view name) {
            name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
 
+std::optional<PayloadFields> read_payload(std::string_view payload, std::uint32_t package_number) {
+    const std::size_t name_end = payload.find('\0');
+    if (name_end == std::string_view::npos)
+        return std::nullopt;
+    PayloadFields fields;
+    fields.folder_name = name_end == 0 ? default_folder_name(package_number)
+                                       : std::string(payload.substr(0, name_end));
+    const std::size_t fields_at = name_end + 1;
+    if (!is_plain_name(fields.folder_name) || payload.size() - fields_at < 8)
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(payload.data()) + fields_at;
+    fields.stated_size = read_le32(bytes + 4);
+    if (read_le32(bytes) != payload_magic || fields.stated_size == 0)
+        return std::nullopt;
+    fields.stream = payload.substr(fields_at + 8);
+    return fields;
+}
+
 std::optional<std::vector<ArchiveEntry>> walk_archive(std::string_view archive) {
     std::vector<ArchiveEntry> entries;
     std::size_t at = 0;

@@ -27,6 +27,17 @@ std::string default_folder_name(std::uint32_t package_number);
 // A plain file or folder name: not empty, no "/", "\" or "..".
 bool is_plain_name(std::string_view name);
 
+// What an unscrambled payload holds: the extraction folder's name (the default one when the
+// payload names none), the inflated size and the zlib stream.
+struct PayloadFields {
+    std::string folder_name;
+    std::uint32_t stated_size = 0;
+    std::string_view stream;
+};
+// Nothing when the folder name has no end or is not a plain name, the second magic or the
+// size is missing or wrong, or the size is 0.
+std::optional<PayloadFields> read_payload(std::string_view payload, std::uint32_t package_number);
+
 struct ArchiveEntry {
     std::string name;
     std::string_view content;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: once in the normal build (warnings as
-# errors) and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# errors), once under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of
+# each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +15,5 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake --preset asan >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+scripts/run-fuzzers.sh 45

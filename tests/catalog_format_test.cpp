@@ -1,5 +1,6 @@
 // The stored catalog format.
 #include "catalog/catalog_format.h"
+#include "catalog/content_list.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time (seconds, default
+# 60) from the seed corpus. A crash fails the run and leaves its input in build-fuzz/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+cmake --preset fuzz >/dev/null
+cmake --build build-fuzz --target catalog_fuzzer gateway_fuzzer package_fuzzer
+for target in catalog gateway package; do
+    corpus=build-fuzz/corpus/$target
+    mkdir -p "$corpus"
+    cp -n fuzz/corpus/$target/* "$corpus/" 2>/dev/null || true
+    log=build-fuzz/$target.log
+    status=0
+    (cd build-fuzz && "bin/${target}_fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 \
+        "corpus/$target" > "$target.log" 2>&1) || status=$?
+    grep -E "DONE|ERROR|SUMMARY" "$log" | sed "s/^/$target: /" || true
+    if [ "$status" != 0 ]; then
+        echo "$target fuzzer failed (exit $status); see $log"
+        exit 1
+    fi
+done
+echo "fuzzing: 3 passed, 0 failed"
