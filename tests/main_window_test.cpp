@@ -118,6 +118,20 @@ TEST_F(MainWindowTest, UpDownBoxKeepsItsTextAndStepsWithinItsRange) {
     EXPECT_EQ(seconds.maximum(), 59);
 }
 
+TEST_F(MainWindowTest, TypingIntoTimeBoxesKeepsTheirLimits) {
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* kept;
+    } cases[] = {{"编辑框1", "25", "2"},  {"编辑框1", "24", "24"}, {"编辑框2", "60", "6"},
+                 {"编辑框3", "59", "59"}, {"编辑框4", "7x", "7"},  {"编辑框5", "-1", "1"}};
+    for (const Case& c : cases) {
+        control(c.box).set_text("");
+        rt::testing::type_text(control(c.box), c.typed);
+        EXPECT_EQ(control(c.box).text(), c.kept) << c.box << " " << c.typed;
+    }
+}
+
 TEST_F(MainWindowTest, SettingsPanelAndPromptStartWithTheirDefaults) {
     for (int n = 1; n <= 24; ++n)
         EXPECT_TRUE(find<rt::CheckBox>(("选择框" + std::to_string(n)).c_str()).checked()) << n;

@@ -94,6 +94,17 @@ TEST_F(StartupTest, ExistingRecentListIsKept) {
     EXPECT_EQ(program_dir.read("cy.txt"), "小熊.swf\r\n"_gbk);
 }
 
+TEST_F(StartupTest, ClosingTheMainWindowEndsTheProcessWithZeroAndSavesNothing) {
+    window().load();
+    std::string settings_before = settings();
+    std::vector<int> exit_codes;
+    rt::testing::set_end_process_hook([&](int code) { exit_codes.push_back(code); });
+    control("编辑框1").set_text("9");
+    window().close();
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    EXPECT_EQ(settings(), settings_before);
+}
+
 TEST(SingleInstanceProcess, ASecondCopyOfTheSameFileIsRefused) {
     std::vector<rt::MessageBoxCall> shown;
     std::vector<int> exit_codes;

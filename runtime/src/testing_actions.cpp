@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
@@ -43,6 +45,18 @@ void select_row(ListView list, int row) {
 
 void fire_timer(Timer timer) {
     impl_of(timer)->fire(ControlEvent::Tick);
+}
+
+void type_text(Control control, const std::string& utf8) {
+    QWidget* widget = impl_of(control)->widget;
+    if (auto* box = dynamic_cast<detail::UpDownBox*>(widget))
+        widget = box->line_edit();
+    if (!widget)
+        return;
+    for (QChar character : QString::fromUtf8(utf8.c_str())) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &press);
+    }
 }
 
 } // namespace rt::testing

@@ -224,6 +224,9 @@ void press_left_button(Control control); // labels, picture boxes
 void double_click_row(ListView list, int row);
 void select_row(ListView list, int row);
 void fire_timer(Timer timer);
+// Types the text (UTF-8) into an edit box key by key, as a user at the keyboard would; input
+// rules of the box apply.
+void type_text(Control control, const std::string& utf8);
 } // namespace testing
 
 } // namespace rt
