@@ -8,6 +8,7 @@
 #include "build_settings.h"
 #include "catalog/catalog_format.h"
 #include "runtime/text.h"
+#include "tool_files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -24,36 +25,8 @@ int fail(const std::string& message) {
     return 1;
 }
 
-std::optional<std::string> read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
-}
-
-// Writes beside the target and renames, so that a failure leaves no partial file.
-bool write_whole(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.good()) {
-            std::filesystem::remove(temporary);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec)
-        std::filesystem::remove(temporary, ec);
-    return !ec;
-}
-
 int pack(const std::string& list_path, const std::string& out_path) {
-    std::optional<std::string> list = read_whole(list_path);
+    std::optional<std::string> list = tools::read_whole_file(list_path);
     if (!list)
         return fail("cannot read " + list_path);
     std::vector<std::string> names;
@@ -79,14 +52,14 @@ int pack(const std::string& list_path, const std::string& out_path) {
             return fail(where + why);
         names.push_back(std::move(gbk));
     }
-    if (!write_whole(out_path,
-                     catalog::pack_catalog(names, rt::utf8_to_gbk(build_settings::catalog_key))))
+    if (!tools::write_whole_file(
+            out_path, catalog::pack_catalog(names, rt::utf8_to_gbk(build_settings::catalog_key))))
         return fail("cannot write " + out_path);
     return 0;
 }
 
 int unpack(const std::string& stored_path, const std::string& out_path) {
-    std::optional<std::string> stored = read_whole(stored_path);
+    std::optional<std::string> stored = tools::read_whole_file(stored_path);
     if (!stored)
         return fail("cannot read " + stored_path);
     catalog::UnscrambledCatalog plain =
@@ -98,7 +71,7 @@ int unpack(const std::string& stored_path, const std::string& out_path) {
         list += rt::gbk_to_utf8(name);
         list += '\n';
     }
-    if (!write_whole(out_path, list))
+    if (!tools::write_whole_file(out_path, list))
         return fail("cannot write " + out_path);
     return 0;
 }

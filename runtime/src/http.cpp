@@ -24,24 +24,44 @@ size_t append_to_string(char* data, size_t size, size_t count, void* out) {
 
 } // namespace
 
-std::optional<std::string> http_read(std::string_view address) {
+namespace {
+HttpAnswer http_request(std::string_view address, bool head_only) {
+    HttpAnswer answer;
     global_curl_init();
     CURL* curl = curl_easy_init();
-    if (!curl)
-        return std::nullopt;
-    std::string url(address), body;
+    if (!curl) {
+        answer.client_created = false;
+        return answer;
+    }
+    std::string url(address);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, head_only ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_to_string);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    CURLcode result = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    answer.answered = curl_easy_perform(curl) == CURLE_OK;
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    answer.content_length = length;
     curl_easy_cleanup(curl);
-    if (result != CURLE_OK || status < 200 || status > 299)
+    return answer;
+}
+} // namespace
+
+HttpAnswer http_get(std::string_view address) {
+    return http_request(address, false);
+}
+HttpAnswer http_head(std::string_view address) {
+    return http_request(address, true);
+}
+
+std::optional<std::string> http_read(std::string_view address) {
+    HttpAnswer answer = http_get(address);
+    if (!answer.answered || answer.status < 200 || answer.status > 299)
         return std::nullopt;
-    return body;
+    return std::move(answer.body);
 }
 
 namespace detail {

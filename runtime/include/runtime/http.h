@@ -10,6 +10,18 @@
 
 namespace rt {
 
+// What a server answered to one request.
+struct HttpAnswer {
+    bool client_created = true; // false when no HTTP client could be made
+    bool answered = false;      // false without an answer (no connection, time-out)
+    long status = 0;
+    std::int64_t content_length = -1; // -1 when the answer gives none
+    std::string body;                 // empty for HEAD
+};
+
+HttpAnswer http_get(std::string_view address);
+HttpAnswer http_head(std::string_view address);
+
 // One GET; the body bytes, or nothing on any failure (no connection, a status other than 2xx).
 std::optional<std::string> http_read(std::string_view address);
 
