@@ -19,9 +19,19 @@ namespace app {
 
 using namespace rt::literals;
 
-std::string service_entry_address() {
-    return "http://" + std::string(build_settings::service_host) + "/lmxw.asp";
+namespace {
+std::optional<std::string> service_host_for_tests;
 }
+
+std::string service_entry_address() {
+    return "http://" + service_host_for_tests.value_or(build_settings::service_host) + "/lmxw.asp";
+}
+
+namespace testing {
+void set_service_host(std::optional<std::string> host) {
+    service_host_for_tests = std::move(host);
+}
+} // namespace testing
 
 void on_main_window_created() {
     ProgramState& state = program_state();

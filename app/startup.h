@@ -1,6 +1,7 @@
 // The start-up sequence run when the main window is created.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,8 +10,14 @@ namespace app {
 
 void on_main_window_created();
 
-// The service entry page: "http://" + host + "/lmxw.asp".
+// The service entry page: "http://" + host + "/lmxw.asp", the host being a build setting.
 std::string service_entry_address();
+
+namespace testing {
+// Makes the start-up ask this host ("127.0.0.1:PORT") instead of the built-in one, until
+// cleared with std::nullopt.
+void set_service_host(std::optional<std::string> host);
+} // namespace testing
 
 // Skin engine: maps the carried engine at entry and applies the carried skin. Both are
 // silent about failures.

@@ -6,7 +6,9 @@
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/ini.h"
+#include "runtime/processes.h"
 #include "support/main_window_fixture.h"
+#include "support/test_service.h"
 
 #include <filesystem>
 #include <sys/wait.h>
@@ -43,16 +45,23 @@ class StartupTest : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
+        app::testing::set_service_host("127.0.0.1:" + std::to_string(service.port()));
         // The program file itself, so that the version label can be read from it.
         std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
                                         program_dir.path() /
                                             rt::gbk_to_utf8(rt::program_file_name()));
     }
+    void TearDown() override {
+        app::testing::set_service_host(std::nullopt);
+        MainWindowFixture::TearDown();
+    }
     std::string settings() { return program_dir.read("peizi.ini"); }
+    testsupport::TestService service;
 };
 
 TEST_F(StartupTest, FirstRunCreatesTheRecentListAndDefaultSettingsAndStartsTheTimers) {
-    // A local first catalog and no service: the list still fills from disk.
+    // The first catalog comes from disk, even where the service has another one.
+    service.put("儿童故事.ini", catalog::pack_catalog({"remote.swf"}, build_settings::catalog_key));
     program_dir.write("data/儿童故事.ini", catalog::pack_catalog({"小熊.swf"_gbk, "月亮.txt"_gbk},
                                                                  build_settings::catalog_key));
     window().load();
@@ -73,7 +82,22 @@ TEST_F(StartupTest, FirstRunCreatesTheRecentListAndDefaultSettingsAndStartsTheTi
     EXPECT_EQ(find<rt::Timer>("时钟4").interval_ms(), 2000);
     EXPECT_EQ(app::program_state().play_allowed, 1);
     EXPECT_EQ(rt::gbk_to_utf8(app::program_state().current_list_path), "\\data\\儿童故事.ini");
+    EXPECT_EQ(app::program_state().service_base_url, service.base_address());
+    EXPECT_EQ(app::program_state().content_base_url, service.content_address());
+    EXPECT_EQ(find<rt::HtmlView>("超文本浏览框4").address(), service.content_address() + "gy.htm");
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StartupTest, WithoutAnyServiceTheWindowStillComesUpFromDisk) {
+    app::testing::set_service_host("127.0.0.1:" +
+                                   std::to_string(testsupport::unused_loopback_port()));
+    program_dir.write("data/儿童故事.ini",
+                      catalog::pack_catalog({"小熊.swf"_gbk}, build_settings::catalog_key));
+    window().load();
+    EXPECT_EQ(app::program_state().service_base_url, "");
+    EXPECT_EQ(find<rt::ListView>("超级列表框1").row_count(), 1);
+    EXPECT_NE(rt::gbk_to_utf8(window().caption()).find("蓝莓小屋"), std::string::npos);
+    EXPECT_EQ(find<rt::Timer>("时钟4").interval_ms(), 2000);
 }
 
 TEST_F(StartupTest, MissingRecentListDoesNotResetExistingSettings) {
@@ -114,7 +138,10 @@ TEST(SingleInstanceProcess, ASecondCopyOfTheSameFileIsRefused) {
     });
     rt::testing::set_end_process_hook([&](int code) { exit_codes.push_back(code); });
 
-    // Alone: nothing happens.
+    // Alone: nothing happens. (A copy of this test program run at the same time by someone
+    // else would count; the check cannot be made then.)
+    if (app::count_program_copies(rt::running_executable_names(), rt::program_file_name()) > 1)
+        GTEST_SKIP() << "another copy of this test program is running";
     app::check_single_instance();
     EXPECT_TRUE(shown.empty());
 

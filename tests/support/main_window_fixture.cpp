@@ -1,5 +1,7 @@
 #include "main_window_fixture.h"
 
+#include "test_service.h"
+
 #include "app/layouts.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -19,6 +21,9 @@ void MainWindowFixture::SetUp() {
     rt::testing::set_end_process_hook(
         [](int code) { ADD_FAILURE() << "end_process(" << code << ")"; });
     app::create_program_state();
+    // Requests of tests that set no service go to a closed loopback port, never off the machine.
+    app::program_state().content_base_url =
+        "http://127.0.0.1:" + std::to_string(unused_loopback_port()) + "/lmwz/";
     window_ = std::make_unique<rt::Window>(app::main_window_layout());
     app::set_main_window(window_.get());
     app::bind_main_window_handlers(*window_);
