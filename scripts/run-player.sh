@@ -13,6 +13,7 @@ cmake --build build
 # demo library beside it.
 run_dir=build/player
 mkdir -p "$run_dir"
+rm -f "$run_dir/lanmei" # a copy still running keeps its own file
 cp build/bin/lanmei "$run_dir/lanmei"
 
 # The service on the player's default host (a build setting, 127.0.0.1:8765).

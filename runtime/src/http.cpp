@@ -22,9 +22,6 @@ size_t append_to_string(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-} // namespace
-
-namespace {
 HttpAnswer http_request(std::string_view address, bool head_only) {
     HttpAnswer answer;
     global_curl_init();
@@ -48,6 +45,7 @@ HttpAnswer http_request(std::string_view address, bool head_only) {
     curl_easy_cleanup(curl);
     return answer;
 }
+
 } // namespace
 
 HttpAnswer http_get(std::string_view address) {
