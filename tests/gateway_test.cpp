@@ -130,8 +130,14 @@ TEST(ServerTime, ReadingTheServersText) {
 }
 
 TEST_F(GatewayTest, ConnectAddsTheSlashAndStartsTheClock) {
-    answer_with("2026-12-13 下午 3:20:30"_gbk);
+    std::vector<std::string> codes;
+    service.service().set_gateway([&codes](std::string_view ac, std::string_view sql) {
+        codes.push_back(std::string(ac) + "|" + std::string(sql));
+        return rt::utf8_to_gbk("2026-12-13 下午 3:20:30");
+    });
     connect();
+    EXPECT_EQ(codes, std::vector<std::string>(2, net::scramble("3") + "|"))
+        << "two server-time requests";
     EXPECT_EQ(net::gateway_state().base, service.base_address() + "db/");
     EXPECT_EQ(net::gateway_state().clock_seconds % 86400, 15 * 3600 + 20 * 60 + 30);
     int timer = net::gateway_state().timer_id;

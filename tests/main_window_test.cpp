@@ -147,6 +147,33 @@ TEST_F(MainWindowTest, SettingsPanelAndPromptStartWithTheirDefaults) {
     EXPECT_EQ(sizes.item(5), "14");
 }
 
+TEST(Artwork, BarButtonSoundsAndTheIcon) {
+    rt::WindowSpec layout = app::main_window_layout();
+    EXPECT_EQ(layout.icon_size, 16);
+    EXPECT_EQ(layout.icon_rgba.size(), 16u * 16u * 4u);
+    auto le16 = [](const std::vector<std::uint8_t>& w, size_t at) {
+        return w[at] | w[at + 1] << 8;
+    };
+    auto le32 = [&](const std::vector<std::uint8_t>& w, size_t at) {
+        return le16(w, at) | le16(w, at + 2) << 16;
+    };
+    int with_sound = 0;
+    for (const rt::ControlSpec& spec : layout.controls) {
+        if (spec.sound.empty())
+            continue;
+        ++with_sound;
+        const std::vector<std::uint8_t>& wave = spec.sound;
+        ASSERT_GT(wave.size(), 44u);
+        EXPECT_EQ(std::string(wave.begin(), wave.begin() + 4), "RIFF");
+        EXPECT_EQ(le16(wave, 20), 1) << "PCM";
+        EXPECT_EQ(le16(wave, 22), 1) << "mono";
+        EXPECT_EQ(le32(wave, 24), 22050);
+        EXPECT_EQ(le16(wave, 34), 16) << "bits";
+        EXPECT_EQ(static_cast<size_t>(le32(wave, 40)), wave.size() - 44);
+    }
+    EXPECT_EQ(with_sound, 15) << "the fifteen top category buttons, not 超级按钮78 nor the topics";
+}
+
 TEST(OtherWindows, FlvPlayerAndUpdateWindowLayouts) {
     rt::Window flv(app::flv_player_window_layout());
     EXPECT_EQ(flv.find<rt::HtmlView>("超文本浏览框1"_gbk).width(), 312);
