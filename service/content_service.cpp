@@ -171,8 +171,16 @@ bool ContentService::start() {
             server.bind_to_port(impl.options.host, impl.options.port) ? impl.options.port : -1;
     if (impl.bound_port <= 0)
         return false;
-    impl.thread = std::thread([&server] { server.listen_after_bind(); });
-    return true;
+    auto listening_ended = std::make_shared<std::atomic<bool>>(false);
+    impl.thread = std::thread([&server, listening_ended] {
+        server.listen_after_bind();
+        *listening_ended = true;
+    });
+    // A stop() that comes before the server thread runs would be lost (the thread would then
+    // wait in accept() for ever), so start() returns only once the server listens.
+    while (!server.is_running() && !*listening_ended)
+        std::this_thread::yield();
+    return !*listening_ended || server.is_running();
 }
 
 void ContentService::stop() {
