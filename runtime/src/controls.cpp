@@ -40,6 +40,15 @@ ControlKind Control::kind() const {
     return impl_->kind;
 }
 
+namespace {
+
+// An up-down box's stated width leaves out the arrows beside it.
+int extra_width(const detail::ControlImpl* impl) {
+    return impl->kind == ControlKind::UpDownEditBox ? detail::UpDownBox::arrows_width : 0;
+}
+
+} // namespace
+
 int Control::left() const {
     return impl_->widget ? impl_->widget->x() : 0;
 }
@@ -47,7 +56,7 @@ int Control::top() const {
     return impl_->widget ? impl_->widget->y() : 0;
 }
 int Control::width() const {
-    return impl_->widget ? impl_->widget->width() : 0;
+    return impl_->widget ? impl_->widget->width() - extra_width(impl_) : 0;
 }
 int Control::height() const {
     return impl_->widget ? impl_->widget->height() : 0;
@@ -63,7 +72,7 @@ void Control::set_top(int top) {
 }
 void Control::set_width(int width) {
     if (impl_->widget)
-        impl_->widget->resize(width, impl_->widget->height());
+        impl_->widget->resize(width + extra_width(impl_), impl_->widget->height());
 }
 void Control::set_height(int height) {
     if (impl_->widget)
@@ -71,13 +80,12 @@ void Control::set_height(int height) {
 }
 
 bool Control::visible() const {
-    return impl_->widget ? !impl_->widget->isHidden() : !impl_->hidden_flag;
+    return !impl_->hidden_flag;
 }
 
 void Control::set_visible(bool visible) {
     impl_->hidden_flag = !visible;
-    if (impl_->widget)
-        impl_->widget->setHidden(!visible);
+    impl_->apply_visibility();
 }
 
 bool Control::enabled() const {

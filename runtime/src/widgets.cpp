@@ -59,7 +59,7 @@ UpDownBox::UpDownBox(int minimum, int maximum, QWidget* parent)
     up->setArrowType(Qt::UpArrow);
     down->setArrowType(Qt::DownArrow);
     for (QToolButton* arrow : {up, down}) {
-        arrow->setFixedWidth(12);
+        arrow->setFixedWidth(arrows_width);
         arrow->setAutoRepeat(true);
         arrow->setFocusPolicy(Qt::NoFocus);
         arrow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);

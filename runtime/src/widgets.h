@@ -26,6 +26,8 @@ class UpDownBox : public QWidget {
   public:
     UpDownBox(int minimum, int maximum, QWidget* parent);
     QLineEdit* line_edit() const { return edit_; }
+    // The arrows stand to the right of the box, outside its stated width.
+    static constexpr int arrows_width = 12;
     int minimum() const { return minimum_; }
     int maximum() const { return maximum_; }
     void step(int steps);

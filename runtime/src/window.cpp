@@ -173,6 +173,11 @@ QWidget* make_widget(ControlImpl& control, const ControlSpec& spec, QWidget* par
         auto* tabs = new QTabWidget(parent);
         for (const std::string& title : spec.items)
             tabs->addTab(new QWidget(tabs), to_qstring(title));
+        QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [&control, tabs](int) {
+            for (auto& [name, other] : control.window->controls)
+                if (other->tab_control == tabs)
+                    other->apply_visibility();
+        });
         return tabs;
     }
     case ControlKind::HtmlView:
@@ -227,8 +232,9 @@ QWidget* make_widget(ControlImpl& control, const ControlSpec& spec, QWidget* par
     return nullptr;
 }
 
-void apply_common(QWidget* widget, const ControlSpec& spec) {
-    widget->setGeometry(spec.left, spec.top, spec.width, spec.height);
+void apply_common(ControlImpl& control, QWidget* widget, const ControlSpec& spec) {
+    int extra_width = spec.kind == ControlKind::UpDownEditBox ? UpDownBox::arrows_width : 0;
+    widget->setGeometry(spec.left, spec.top, spec.width + extra_width, spec.height);
     if (spec.has_foreground) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::WindowText, qt_colour(spec.foreground));
@@ -243,7 +249,7 @@ void apply_common(QWidget* widget, const ControlSpec& spec) {
             font.setPointSize(spec.font_points);
         widget->setFont(font);
     }
-    widget->setHidden(!spec.visible);
+    control.apply_visibility();
 }
 
 [[noreturn]] void layout_error(const std::string& window, const std::string& control,
@@ -302,7 +308,8 @@ Window::Window(const WindowSpec& spec, Window* owner)
             if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
                 if (control_spec.page < 0 || control_spec.page >= tabs->count())
                     detail::layout_error(spec.name, control_spec.name, "no such tab page");
-                parent = tabs->widget(control_spec.page);
+                control->tab_control = tabs;
+                control->tab_page = control_spec.page;
             }
         }
         if (control_spec.kind == ControlKind::Timer) {
@@ -313,7 +320,7 @@ Window::Window(const WindowSpec& spec, Window* owner)
             Timer(raw).set_interval_ms(control_spec.interval_ms);
         } else if (QWidget* widget = detail::make_widget(*control, control_spec, parent)) {
             control->widget = widget;
-            detail::apply_common(widget, control_spec);
+            detail::apply_common(*control, widget, control_spec);
         }
         if (impl_->controls.count(control_spec.name))
             detail::layout_error(spec.name, control_spec.name, "name used twice");

@@ -4,6 +4,7 @@
 #include "runtime/window.h"
 #include "widgets.h"
 
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -28,6 +29,17 @@ struct ControlImpl {
     std::unique_ptr<WavePlayer> sound;
     int range_min = 0, range_max = 100, page_step = 1, line_step = 1;
     bool hidden_flag = false; // own visibility of components without a widget
+    // Controls on a tab page stand on the tab control itself, placed relative to it as the
+    // layout says, and are shown only while their page is the current one.
+    QTabWidget* tab_control = nullptr;
+    int tab_page = -1;
+
+    void apply_visibility() const {
+        if (!widget)
+            return;
+        bool on_hidden_page = tab_control && tab_control->currentIndex() != tab_page;
+        widget->setHidden(hidden_flag || on_hidden_page);
+    }
 
     void fire(ControlEvent event) const {
         auto it = handlers.find(event);
