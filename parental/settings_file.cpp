@@ -14,6 +14,16 @@ namespace {
 
 using namespace rt::literals;
 
+enum class SettingKind { Text, Flag, Password };
+
+struct SettingKey {
+    const char* section; // UTF-8
+    const char* key;     // UTF-8
+    const char* control; // UTF-8 name of the panel control holding the live value
+    SettingKind kind;
+};
+
+// The 31 keys in the order a save writes them.
 constexpr SettingKey keys[] = {
     {"运行时间", "开始时间-小时", "编辑框1", SettingKind::Text},
     {"运行时间", "开始时间-分钟", "编辑框2", SettingKind::Text},
@@ -49,10 +59,6 @@ constexpr SettingKey keys[] = {
 };
 
 } // namespace
-
-std::span<const SettingKey> setting_keys() {
-    return keys;
-}
 
 std::string settings_file_path() {
     return rt::program_directory() + "\\peizi.ini";

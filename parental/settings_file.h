@@ -2,22 +2,9 @@
 // and the settings panel, whose controls are the only live copy.
 #pragma once
 
-#include <span>
 #include <string>
 
 namespace parental {
-
-enum class SettingKind { Text, Flag, Password };
-
-struct SettingKey {
-    const char* section; // UTF-8
-    const char* key;     // UTF-8
-    const char* control; // UTF-8 name of the panel control holding the live value
-    SettingKind kind;
-};
-
-// The 31 keys in the order a save writes them.
-std::span<const SettingKey> setting_keys();
 
 // "\peizi.ini" after the program directory, rebuilt on every call.
 std::string settings_file_path();

@@ -57,11 +57,10 @@ bool is_published_table(std::string_view table) {
     return table == "sys";
 }
 
-GatewayService::GatewayService(std::filesystem::path database)
-    : database_(std::move(database)), clock_(local_clock) {}
+GatewayService::GatewayService(std::filesystem::path database) : database_(std::move(database)) {}
 
 std::string GatewayService::server_time() const {
-    GatewayClock now = clock_();
+    GatewayClock now = local_clock();
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %d:%02d:%02d", now.year, now.month, now.day,
                   now.hour, now.minute, now.second);
@@ -75,7 +74,7 @@ bool GatewayService::prefix_is_fresh(std::string_view prefix_time) const {
     if (std::sscanf(copy.c_str(), "%d:%d:%d%c", &hour, &minute, &second, &tail) != 3 || hour < 0 ||
         hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return false;
-    GatewayClock now = clock_();
+    GatewayClock now = local_clock();
     int difference = std::abs((hour * 3600 + minute * 60 + second) -
                               (now.hour * 3600 + now.minute * 60 + now.second));
     difference = std::min(difference, 86400 - difference); // around midnight

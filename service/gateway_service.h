@@ -4,7 +4,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,9 +20,6 @@ class GatewayService {
     // The reply body for the raw AC and SQL values; "-1" for anything refused or unreadable.
     std::string answer(std::string_view ac, std::string_view sql);
 
-    // The server's local clock; tests set their own.
-    void set_clock(std::function<GatewayClock()> clock) { clock_ = std::move(clock); }
-
     // Statements whose prefix time is further than this from the server's clock are refused.
     static constexpr int allowed_clock_skew_seconds = 5 * 60;
 
@@ -33,7 +29,6 @@ class GatewayService {
     std::string run_query(const std::string& statement_gbk) const;
 
     std::filesystem::path database_;
-    std::function<GatewayClock()> clock_;
 };
 
 // Tables a query may read, with the columns the client is meant to see.

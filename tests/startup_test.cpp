@@ -85,6 +85,8 @@ TEST_F(StartupTest, FirstRunCreatesTheRecentListAndDefaultSettingsAndStartsTheTi
     EXPECT_EQ(app::program_state().service_base_url, service.base_address());
     EXPECT_EQ(app::program_state().content_base_url, service.content_address());
     EXPECT_EQ(find<rt::HtmlView>("超文本浏览框4").address(), service.content_address() + "gy.htm");
+    EXPECT_FALSE(find<rt::HtmlView>("超文本浏览框4").engine_started())
+        << "the browser engine waits until its hidden panel is first shown";
     EXPECT_TRUE(messages.empty());
 }
 

@@ -39,10 +39,6 @@ void double_click_row(ListView list, int row) {
     emit tree->itemDoubleClicked(item, 0);
 }
 
-void select_row(ListView list, int row) {
-    list.set_current_row(row);
-}
-
 void fire_timer(Timer timer) {
     impl_of(timer)->fire(ControlEvent::Tick);
 }

@@ -341,10 +341,6 @@ const std::string& Window::name() const {
     return impl_->name;
 }
 
-bool Window::has_control(std::string_view name) const {
-    return impl_->controls.find(name) != impl_->controls.end();
-}
-
 Control Window::control(std::string_view name) const {
     auto found = impl_->controls.find(name);
     if (found == impl_->controls.end())

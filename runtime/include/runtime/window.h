@@ -168,7 +168,6 @@ class Window {
 
     const std::string& name() const;
 
-    bool has_control(std::string_view name) const;
     Control control(std::string_view name) const;
     // A typed handle; asking for a name that is missing or of another kind is a programming
     // error and aborts with the name.
@@ -222,7 +221,6 @@ namespace testing {
 void click(Control control);             // buttons, check boxes, super buttons
 void press_left_button(Control control); // labels, picture boxes
 void double_click_row(ListView list, int row);
-void select_row(ListView list, int row);
 void fire_timer(Timer timer);
 // Types the text (UTF-8) into an edit box key by key, as a user at the keyboard would; input
 // rules of the box apply.
