@@ -10,6 +10,7 @@
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,12 +148,19 @@ TEST(SingleInstanceProcess, ASecondCopyOfTheSameFileIsRefused) {
     app::check_single_instance();
     EXPECT_TRUE(shown.empty());
 
-    // A process under another file name is not a copy.
+    // A process under another file name is not a copy. Until its exec, the forked child is
+    // still this program; the close-on-exec pipe ends exactly when the exec has happened.
+    int exec_done[2];
+    ASSERT_EQ(pipe2(exec_done, O_CLOEXEC), 0);
     pid_t other = fork();
     if (other == 0) {
         execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(exec_done[1]);
+    char ignored;
+    ASSERT_EQ(read(exec_done[0], &ignored, 1), 0);
+    close(exec_done[0]);
     app::check_single_instance();
     EXPECT_TRUE(shown.empty());
     kill(other, SIGKILL);
