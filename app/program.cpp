@@ -1,17 +1,19 @@
 #include "program.h"
 
-#include "layouts.h"
-#include "main_window.h"
-#include "program_state.h"
 #include "runtime/events.h"
 #include "runtime/window.h"
 #include "startup.h"
 
+#include "catalog/catalog_state.h"
 #include "catalog/category_buttons.h"
 #include "catalog/search_box.h"
+#include "net/service_address.h"
 #include "net/update.h"
 #include "parental/play_time_policy.h"
+#include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
+#include "shell/layouts.h"
+#include "shell/main_window.h"
 
 namespace app {
 
@@ -26,16 +28,22 @@ void bind_main_window_handlers(rt::Window& window) {
     net::bind_update_timer(window);
 }
 
+void create_program_state() {
+    catalog::reset_catalog_state();
+    net::reset_service_address();
+    parental::reset_play_time_state();
+}
+
 int run_program() {
     create_program_state();
     load_skin_engine();
     rt::init_application();
-    rt::Window window(main_window_layout());
-    set_main_window(&window);
+    rt::Window window(shell::main_window_layout());
+    shell::set_main_window(&window);
     bind_main_window_handlers(window);
     window.load();
     int exit_code = rt::run_message_loop();
-    set_main_window(nullptr);
+    shell::set_main_window(nullptr);
     return exit_code;
 }
 

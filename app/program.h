@@ -7,6 +7,10 @@ class Window;
 
 namespace app {
 
+// Sets every module's share of the program-wide values to its initial value; the values live
+// until exit.
+void create_program_state();
+
 // Runs the program; returns the exit code (0).
 int run_program();
 

@@ -1,19 +1,22 @@
 #include "startup.h"
 
 #include "build_settings.h"
+#include "catalog/catalog_state.h"
 #include "catalog/content_list.h"
-#include "main_window.h"
 #include "net/gateway.h"
 #include "net/http.h"
+#include "net/service_address.h"
+#include "net/service_paths.h"
 #include "net/update.h"
+#include "parental/play_time_state.h"
 #include "parental/settings_file.h"
 #include "playback/play_item.h"
 #include "playback/volume.h"
-#include "program_state.h"
 #include "runtime/files.h"
 #include "runtime/random.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
+#include "shell/main_window.h"
 
 namespace app {
 
@@ -24,7 +27,8 @@ std::optional<std::string> service_host_for_tests;
 }
 
 std::string service_entry_address() {
-    return "http://" + service_host_for_tests.value_or(build_settings::service_host) + "/lmxw.asp";
+    return "http://" + service_host_for_tests.value_or(build_settings::service_host) + "/" +
+           net::service_paths::entry_page;
 }
 
 namespace testing {
@@ -34,27 +38,29 @@ void set_service_host(std::optional<std::string> host) {
 } // namespace testing
 
 void on_main_window_created() {
-    ProgramState& state = program_state();
-    rt::Window& window = main_window();
+    using namespace net::service_paths;
+    net::ServiceAddress& service = net::service_address();
+    rt::Window& window = shell::main_window();
 
     // 1. Learn the service base address.
-    state.service_base_url = net::http_read_bytes(service_entry_address());
+    service.service_base_url = net::http_read_bytes(service_entry_address());
     // 2. The settings panel's information page.
-    window.find<rt::HtmlView>("超文本浏览框4"_gbk).navigate(state.service_base_url + "lmwz/gy.htm");
+    window.find<rt::HtmlView>("超文本浏览框4"_gbk)
+        .navigate(service.service_base_url + content_folder + "gy.htm");
     // 3. Skin.
     attach_skin({});
     // 4. One copy only.
     check_single_instance();
     // 5. Gateway and server clock; the result is not examined.
-    net::gateway_connect(state.service_base_url + "db/", "miro2.asp", window);
+    net::gateway_connect(service.service_base_url + gateway_folder, gateway_script, window);
     // 6.
-    state.play_allowed = 1;
+    parental::play_time_state().play_allowed = 1;
     // 7. Master volume; ends the program when it cannot be opened.
     playback::init_volume();
     // 8.
-    state.content_base_url = state.service_base_url + "lmwz/";
+    service.content_base_url = service.service_base_url + content_folder;
     // 9. The first catalog, from disk only: its button's first press still refreshes it.
-    state.current_list_path = "\\data\\儿童故事.ini"_gbk;
+    catalog::catalog_state().current_list_path = "\\data\\儿童故事.ini"_gbk;
     catalog::fill_list_from_catalog();
     // 10. Opening animation.
     playback::play_item(playback::resolve_named_content("ks.swf"));

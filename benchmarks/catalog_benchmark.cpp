@@ -1,14 +1,13 @@
 // Unscrambling speed and filling the content list from a 1,000-row catalog.
-#include "app/layouts.h"
-#include "app/main_window.h"
-#include "app/program.h"
-#include "app/program_state.h"
 #include "build_settings.h"
 #include "catalog/catalog_format.h"
+#include "catalog/catalog_state.h"
 #include "catalog/content_list.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
+#include "shell/layouts.h"
+#include "shell/main_window.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -46,15 +45,15 @@ void BM_FillListFrom1000RowCatalog(benchmark::State& state) {
         << catalog::pack_catalog(names, build_settings::catalog_key);
 
     rt::testing::set_program_directory(dir.string());
-    app::create_program_state();
-    auto window = std::make_unique<rt::Window>(app::main_window_layout());
-    app::set_main_window(window.get());
+    catalog::reset_catalog_state();
+    auto window = std::make_unique<rt::Window>(shell::main_window_layout());
+    shell::set_main_window(window.get());
     window->show();
-    app::program_state().current_list_path = "\\data\\list.ini";
+    catalog::catalog_state().current_list_path = "\\data\\list.ini";
     for (auto _ : state)
         catalog::fill_list_from_catalog();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
-    app::set_main_window(nullptr);
+    shell::set_main_window(nullptr);
     window.reset();
     std::filesystem::remove_all(dir);
 }

@@ -1,12 +1,12 @@
 #include "category_buttons.h"
 
-#include "app/category_tables.h"
-#include "app/main_window.h"
-#include "app/program_state.h"
+#include "catalog_state.h"
 #include "content_list.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
+#include "shell/category_tables.h"
+#include "shell/main_window.h"
 
 namespace catalog {
 namespace {
@@ -19,7 +19,7 @@ std::string button_name(int number) {
 
 // Open flags are read from the settings panel at the moment of the press.
 bool category_open(int check_box_number) {
-    return app::main_window()
+    return shell::main_window()
         .find<rt::CheckBox>("选择框"_gbk + std::to_string(check_box_number))
         .checked();
 }
@@ -29,23 +29,23 @@ void refuse_closed_category() {
 }
 
 void hide_topic_panel() {
-    app::main_window().control("分组框3"_gbk).hide();
+    shell::main_window().control("分组框3"_gbk).hide();
 }
 
 // The first press of a button in a run refreshes its catalog; the slot is set first, so a
 // failed refresh is not retried until the next run.
 void load_catalog_for_slot(int slot) {
-    int& synced = app::program_state().synced_slot(slot);
+    int& synced = catalog_state().synced_slot(slot);
     if (synced == 0) {
         synced = 1;
-        refresh_catalog();
+        refresh_catalog(catalog_state().current_list_path);
     } else {
         fill_list_from_catalog();
     }
 }
 
-const app::TopicButton* find_topic(int number) {
-    for (const app::TopicButton& topic : app::topic_buttons())
+const shell::TopicButton* find_topic(int number) {
+    for (const shell::TopicButton& topic : shell::topic_buttons())
         if (topic.number == number)
             return &topic;
     return nullptr;
@@ -55,7 +55,7 @@ const app::TopicButton* find_topic(int number) {
 
 std::string topic_catalog_path(int page, std::string_view page_title, std::string_view caption) {
     std::string path = "\\data\\";
-    if (app::topic_page_prefixes_title(page))
+    if (shell::topic_page_prefixes_title(page))
         path += page_title;
     path += caption;
     path += ".ini";
@@ -63,7 +63,7 @@ std::string topic_catalog_path(int page, std::string_view page_title, std::strin
 }
 
 void on_top_category_pressed(int button_number) {
-    for (const app::TopCategory& category : app::top_categories()) {
+    for (const shell::TopCategory& category : shell::top_categories()) {
         if (category.number != button_number || !category.catalog)
             continue;
         if (!category_open(button_number)) {
@@ -71,7 +71,7 @@ void on_top_category_pressed(int button_number) {
             return;
         }
         hide_topic_panel();
-        app::program_state().current_list_path = rt::utf8_to_gbk(category.catalog);
+        catalog_state().current_list_path = rt::utf8_to_gbk(category.catalog);
         load_catalog_for_slot(button_number);
         return;
     }
@@ -80,33 +80,33 @@ void on_top_category_pressed(int button_number) {
 void on_parenting_button_pressed() {
     constexpr int parenting_check_box = 16;
     if (category_open(parenting_check_box))
-        app::main_window().control("分组框3"_gbk).show();
+        shell::main_window().control("分组框3"_gbk).show();
     else
         refuse_closed_category();
 }
 
 void on_topic_button_pressed(int button_number) {
-    const app::TopicButton* topic = find_topic(button_number);
+    const shell::TopicButton* topic = find_topic(button_number);
     if (!topic)
         return;
-    rt::Window& window = app::main_window();
+    rt::Window& window = shell::main_window();
     hide_topic_panel();
     std::string caption = window.control(button_name(button_number)).text();
     std::string page_title = window.find<rt::TabControl>("高级选择夹1"_gbk).page_title(topic->page);
-    app::program_state().current_list_path = topic_catalog_path(topic->page, page_title, caption);
+    catalog_state().current_list_path = topic_catalog_path(topic->page, page_title, caption);
     load_catalog_for_slot(button_number);
 }
 
 void bind_category_buttons(rt::Window& window) {
-    for (const app::TopCategory& category : app::top_categories()) {
+    for (const shell::TopCategory& category : shell::top_categories()) {
         int number = category.number;
-        if (number == app::parenting_button_number)
+        if (number == shell::parenting_button_number)
             window.bind(button_name(number), rt::ControlEvent::Click, on_parenting_button_pressed);
         else
             window.bind(button_name(number), rt::ControlEvent::Click,
                         [number] { on_top_category_pressed(number); });
     }
-    for (const app::TopicButton& topic : app::topic_buttons()) {
+    for (const shell::TopicButton& topic : shell::topic_buttons()) {
         int number = topic.number;
         window.bind(button_name(number), rt::ControlEvent::Click,
                     [number] { on_topic_button_pressed(number); });

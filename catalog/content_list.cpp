@@ -1,32 +1,34 @@
 #include "content_list.h"
 
-#include "app/main_window.h"
-#include "app/program_state.h"
 #include "build_settings.h"
 #include "catalog_format.h"
+#include "catalog_state.h"
 #include "net/http.h"
+#include "net/service_address.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
+#include "shell/main_window.h"
 
 namespace catalog {
 namespace {
 
 using namespace rt::literals;
 
+constexpr std::string_view data_folder = "\\data\\";
+
 // Counts fills; a fill that sees a newer one started (while it let events run) stops, so the
 // list shows the later fill only.
 unsigned fill_generation = 0;
 
 void fill_list(bool scrambled) {
-    app::ProgramState& state = app::program_state();
     const std::string directory = rt::program_directory();
-    const std::string list_file = directory + state.current_list_path;
+    const std::string list_file = directory + catalog_state().current_list_path;
     if (!rt::file_exists(list_file))
         return;
 
-    rt::ListView list = app::main_window().find<rt::ListView>("超级列表框1"_gbk);
+    rt::ListView list = shell::main_window().find<rt::ListView>("超级列表框1"_gbk);
     const unsigned generation = ++fill_generation;
     list.remove_all_rows();
 
@@ -44,7 +46,8 @@ void fill_list(bool scrambled) {
             list.set_cell(row, address_column, local);
             list.set_cell(row, status_column, "");
         } else {
-            list.set_cell(row, address_column, state.content_base_url + std::string(name));
+            list.set_cell(row, address_column,
+                          net::service_address().content_base_url + std::string(name));
             list.set_cell(row, status_column, "*");
         }
         list.set_cell(row, title_column, content_title(name));
@@ -75,16 +78,17 @@ void fill_list_from_plain_list() {
     fill_list(false);
 }
 
-void refresh_catalog() {
-    app::ProgramState& state = app::program_state();
-    const std::string name =
-        state.current_list_path.size() > 6 ? state.current_list_path.substr(6) : std::string();
-    std::string body = net::http_get_text(state.content_base_url + name);
-    state.last_catalog_body = body;
+void refresh_catalog(std::string_view list_path) {
+    // The catalog's name on the service is its list path without "\data\".
+    std::string_view catalog_name =
+        list_path.size() > data_folder.size() ? list_path.substr(data_folder.size()) : "";
+    std::string body =
+        net::http_get_text(net::service_address().content_base_url + std::string(catalog_name));
+    catalog_state().last_catalog_body = body;
     rt::process_pending_events();
 
     const std::string directory = rt::program_directory();
-    const std::string local = directory + state.current_list_path;
+    const std::string local = directory + std::string(list_path);
     if (!rt::file_exists(local)) {
         rt::make_directory(directory + "\\data");
         rt::write_file(local, "");

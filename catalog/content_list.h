@@ -1,5 +1,5 @@
 // The content list 超级列表框1: filled from the catalog or plain list named by
-// current_list_path, one row per content file.
+// current_list_path (catalog_state.h), one row per content file.
 #pragma once
 
 #include <string>
@@ -17,8 +17,9 @@ constexpr long long smallest_local_file = 301;
 
 void fill_list_from_catalog();
 void fill_list_from_plain_list();
-// Brings the local catalog up to date from the service, then fills the list from it.
-void refresh_catalog();
+// Brings the local catalog at this list path ("\data\....ini") up to date from the service,
+// then fills the list from it.
+void refresh_catalog(std::string_view list_path);
 
 // The plain body of a stored catalog; a wrong key shows "密码错误，请核对！" and gives empty
 // text.

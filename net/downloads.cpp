@@ -44,19 +44,19 @@ void start_download(std::string_view address, std::string_view directory,
     record.engine_task->start(record.settings);
 }
 
-int on_download_event(int code, std::int64_t value, int task_id) {
+int on_download_event(rt::DownloadEvent event, std::int64_t value, int task_id) {
     auto record = std::find_if(tasks.begin(), tasks.end(), [task_id](const DownloadRecord& r) {
         return r.engine_task && r.engine_task->id() == task_id;
     });
     if (record == tasks.end())
         return 0;
-    switch (code) {
-    case 3:
+    switch (event) {
+    case rt::DownloadEvent::SizeKnown:
         record->task_id = task_id;
         record->expected_size = value;
         record->state = 0;
         break;
-    case 4:
+    case rt::DownloadEvent::Complete:
         if (record->expected_size == value) {
             record->state = 4;
             record->progress_text = "100%";
@@ -64,10 +64,10 @@ int on_download_event(int code, std::int64_t value, int task_id) {
             rt::rename_file(final_path + ".tmp", final_path);
         }
         break;
-    case 7:
+    case rt::DownloadEvent::Resumed:
         record->state = 0;
         break;
-    case 9:
+    case rt::DownloadEvent::Finished:
         tasks.erase(record); // releases the task
         break;
     default:

@@ -36,6 +36,6 @@ const LastDownloadRequest& last_download_request();
 // ".tmp" in the background. A target that cannot be deleted means no download.
 void start_download(std::string_view address, std::string_view directory,
                     std::string_view file_name);
-int on_download_event(int code, std::int64_t value, int task_id);
+int on_download_event(rt::DownloadEvent event, std::int64_t value, int task_id);
 
 } // namespace net

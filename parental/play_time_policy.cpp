@@ -1,11 +1,11 @@
 #include "play_time_policy.h"
 
-#include "app/main_window.h"
-#include "app/program_state.h"
+#include "play_time_state.h"
 #include "runtime/files.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
+#include "shell/main_window.h"
 
 namespace parental {
 namespace {
@@ -41,13 +41,14 @@ PlayTimeSettings read_play_time_settings(const rt::Window& window) {
     return settings;
 }
 
-void evaluate_play_time_policy() {
-    bool allowed = play_allowed_at(read_play_time_settings(app::main_window()), rt::local_now());
-    app::program_state().play_allowed = allowed ? 1 : 0;
+bool evaluate_play_time_policy() {
+    bool allowed = play_allowed_at(read_play_time_settings(shell::main_window()), rt::local_now());
+    play_time_state().play_allowed = allowed ? 1 : 0;
+    return allowed;
 }
 
 void bind_play_time_timer(rt::Window& window) {
-    window.bind("时钟4"_gbk, rt::ControlEvent::Tick, evaluate_play_time_policy);
+    window.bind("时钟4"_gbk, rt::ControlEvent::Tick, [] { evaluate_play_time_policy(); });
 }
 
 std::string refusal_message() {
@@ -59,8 +60,7 @@ std::string refusal_substitute() {
 }
 
 std::string play_time_gate(std::string_view requested_item) {
-    evaluate_play_time_policy();
-    if (app::program_state().play_allowed == 1)
+    if (evaluate_play_time_policy())
         return std::string(requested_item);
     std::string substitute = refusal_substitute();
     rt::message_box(refusal_message());

@@ -25,8 +25,8 @@ bool play_allowed_at(const PlayTimeSettings& settings, const rt::LocalDateTime& 
 // Reads the panel's boxes afresh.
 PlayTimeSettings read_play_time_settings(const rt::Window& window);
 
-// Sets play_allowed from the live settings and the local clock.
-void evaluate_play_time_policy();
+// Sets play_allowed from the live settings and the local clock, and answers it.
+bool evaluate_play_time_policy();
 // Runs evaluate_play_time_policy on every tick of 时钟4.
 void bind_play_time_timer(rt::Window& window);
 

@@ -1,12 +1,12 @@
 #include "settings_file.h"
 
-#include "app/main_window.h"
 #include "password.h"
 #include "runtime/files.h"
 #include "runtime/ini.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
+#include "shell/main_window.h"
 #include "time_boxes.h"
 
 namespace parental {
@@ -69,7 +69,7 @@ bool flag_is_set(std::string_view value) {
 }
 
 void load_parental_settings() {
-    rt::Window& window = app::main_window();
+    rt::Window& window = shell::main_window();
     for (const SettingKey& key : keys) {
         std::string control = rt::utf8_to_gbk(key.control);
         if (key.kind == SettingKind::Password) {
@@ -87,7 +87,7 @@ void load_parental_settings() {
 }
 
 void save_parental_settings() {
-    rt::Window& window = app::main_window();
+    rt::Window& window = shell::main_window();
     if (start_after_end(read_time_window(window))) {
         rt::message_box("开始时间不能大于结束时间"_gbk);
         return;

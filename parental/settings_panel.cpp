@@ -1,6 +1,5 @@
 #include "settings_panel.h"
 
-#include "app/main_window.h"
 #include "build_settings.h"
 #include "password.h"
 #include "runtime/ini.h"
@@ -8,6 +7,7 @@
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "settings_file.h"
+#include "shell/main_window.h"
 
 namespace parental {
 namespace {
@@ -15,13 +15,13 @@ using namespace rt::literals;
 }
 
 void open_password_prompt() {
-    rt::Window& window = app::main_window();
+    rt::Window& window = shell::main_window();
     window.control("编辑框10"_gbk).set_text("");
     window.control("分组框7"_gbk).show();
 }
 
 void check_parental_password() {
-    rt::Window& window = app::main_window();
+    rt::Window& window = shell::main_window();
     // Read afresh on every press: the file may have changed since the last one.
     std::string stored = rt::ini_read(settings_file_path(), "密码"_gbk, "密码"_gbk);
     std::string entry = window.control("编辑框10"_gbk).text();
@@ -37,7 +37,7 @@ void check_parental_password() {
 }
 
 void close_settings_panel() {
-    app::main_window().control("分组框6"_gbk).hide();
+    shell::main_window().control("分组框6"_gbk).hide();
 }
 
 void bind_settings_panel(rt::Window& window) {

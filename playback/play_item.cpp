@@ -1,6 +1,6 @@
 #include "play_item.h"
 
-#include "app/program_state.h"
+#include "net/service_address.h"
 #include "parental/play_time_policy.h"
 #include "runtime/files.h"
 
@@ -10,7 +10,7 @@ std::string resolve_named_content(std::string_view file_name) {
     std::string local = rt::program_directory() + "\\data\\" + std::string(file_name);
     if (rt::file_exists(local))
         return local;
-    return app::program_state().content_base_url + std::string(file_name);
+    return net::service_address().content_base_url + std::string(file_name);
 }
 
 // FIXME: the players land with the playback work. The play-time gate already runs first, as

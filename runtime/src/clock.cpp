@@ -1,6 +1,7 @@
 #include "runtime/clock.h"
 
-#include <ctime>
+#include "os/os.h"
+
 #include <mutex>
 
 namespace rt {
@@ -23,18 +24,7 @@ LocalDateTime local_now() {
         if (fixed_clock)
             return *fixed_clock;
     }
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    LocalDateTime result;
-    result.year = local.tm_year + 1900;
-    result.month = local.tm_mon + 1;
-    result.day = local.tm_mday;
-    result.hour = local.tm_hour;
-    result.minute = local.tm_min;
-    result.second = local.tm_sec;
-    result.weekday = local.tm_wday;
-    return result;
+    return os::local_clock_now();
 }
 
 namespace testing {

@@ -1,5 +1,7 @@
 #include "runtime/events.h"
 
+#include "os/os.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <unistd.h>
 
 namespace rt {
 namespace {
@@ -24,7 +25,7 @@ void init_application() {
     // The browser engine needs shared GL contexts set before the application exists, and it
     // refuses to start as root unless its own sandbox is off.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0)
+    if (os::running_as_root())
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     static int argc = 1;
     static char program_name[] = "lanmei";

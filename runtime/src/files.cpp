@@ -1,13 +1,12 @@
 #include "runtime/files.h"
 
+#include "os/os.h"
 #include "runtime/text.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -16,12 +15,6 @@ namespace {
 
 std::mutex directory_mutex;
 std::optional<std::string> chosen_program_directory;
-
-std::string executable_native_path() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.string();
-}
 
 std::string strip_final_separator(std::string path) {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
@@ -35,11 +28,11 @@ std::string program_directory() {
     std::lock_guard lock(directory_mutex);
     if (chosen_program_directory)
         return program_path(strip_final_separator(*chosen_program_directory));
-    return program_path(fs::path(executable_native_path()).parent_path().string());
+    return program_path(fs::path(os::executable_path()).parent_path().string());
 }
 
 std::string program_file_name() {
-    return program_path(fs::path(executable_native_path()).filename().string());
+    return program_path(fs::path(os::executable_path()).filename().string());
 }
 
 std::string temp_directory() {
@@ -63,15 +56,11 @@ std::string program_path(std::string_view native) {
 }
 
 bool file_exists(std::string_view path) {
-    struct stat info {};
-    return ::stat(native_path(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return os::regular_file_size(native_path(path)) >= 0;
 }
 
 std::int64_t file_size(std::string_view path) {
-    struct stat info {};
-    if (::stat(native_path(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return -1;
-    return info.st_size;
+    return os::regular_file_size(native_path(path));
 }
 
 std::optional<std::string> try_read_file(std::string_view path) {
@@ -98,7 +87,7 @@ bool write_file(std::string_view path, std::string_view bytes) {
 }
 
 bool delete_file(std::string_view path) {
-    return ::unlink(native_path(path).c_str()) == 0;
+    return os::remove_file(native_path(path));
 }
 
 bool rename_file(std::string_view from, std::string_view to) {

@@ -71,12 +71,12 @@ struct DownloadState {
     std::atomic<std::int64_t> received{0};
     std::atomic<std::int64_t> speed{0};
     std::chrono::steady_clock::time_point began;
-    std::function<int(int, std::int64_t, int)> on_event;
+    std::function<int(DownloadEvent, std::int64_t, int)> on_event;
     FILE* file = nullptr;
     bool announced = false;
 
     // Events reach the program on the GUI thread, and never after the task was released.
-    void post(int code, std::int64_t value, std::shared_ptr<DownloadState> self) {
+    void post(DownloadEvent code, std::int64_t value, std::shared_ptr<DownloadState> self) {
         post_to_gui([self = std::move(self), code, value] {
             if (!self->released && self->on_event)
                 self->on_event(code, value, self->id);
@@ -103,7 +103,7 @@ size_t write_to_file(char* data, size_t size, size_t count, void* opaque) {
         state.announced = true;
         curl_off_t length = -1;
         curl_easy_getinfo(context->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        state.post(3, length > 0 ? length : 0, context->state);
+        state.post(DownloadEvent::SizeKnown, length > 0 ? length : 0, context->state);
     }
     size_t written = std::fwrite(data, size, count, state.file);
     state.received += static_cast<std::int64_t>(written * size);
@@ -148,12 +148,12 @@ void run_download(std::shared_ptr<detail::DownloadState> state, std::string url,
     state->file = nullptr;
     if (result == CURLE_OK && closed) {
         if (!state->announced)
-            state->post(3, 0, state); // an empty body
-        state->post(4, state->received, state);
+            state->post(DownloadEvent::SizeKnown, 0, state); // an empty body
+        state->post(DownloadEvent::Complete, state->received, state);
     } else {
-        state->post(8, status, state);
+        state->post(DownloadEvent::Failed, status, state);
     }
-    state->post(9, 0, state);
+    state->post(DownloadEvent::Finished, 0, state);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // User actions for tests, sent through the widgets' own signals and events.
+#include "controls/up_down_box.h"
 #include "window_impl.h"
 
 #include <QAbstractButton>

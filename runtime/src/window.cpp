@@ -1,27 +1,13 @@
 #include "runtime/window.h"
 
+#include "controls/control_kind.h"
 #include "qt_text.h"
 #include "window_impl.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDesktopServices>
-#include <QEvent>
-#include <QGroupBox>
-#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSlider>
 #include <QTabWidget>
-#include <QToolButton>
-#include <QTreeWidget>
-#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,196 +31,8 @@ void TopLevelWidget::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
-// Turns a left-button press on a plain widget into the control's LeftButtonPressed event.
-class LeftButtonFilter : public QObject {
-  public:
-    LeftButtonFilter(ControlImpl* control, QObject* parent) : QObject(parent), control_(control) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            control_->fire(ControlEvent::LeftButtonPressed);
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    ControlImpl* control_;
-};
-
-QColor qt_colour(Colour colour) {
-    return QColor(colour.red, colour.green, colour.blue);
-}
-
-// Windows captions separate lines with CR LF; Qt wants LF.
-QString caption_text(std::string_view gbk) {
-    QString text = to_qstring(gbk);
-    text.replace("\r\n", "\n");
-    return text;
-}
-
-QWidget* make_widget(ControlImpl& control, const ControlSpec& spec, QWidget* parent) {
-    switch (spec.kind) {
-    case ControlKind::Button: {
-        auto* button = new QPushButton(caption_text(spec.text), parent);
-        QObject::connect(button, &QPushButton::clicked, button,
-                         [&control] { control.fire(ControlEvent::Click); });
-        return button;
-    }
-    case ControlKind::SuperButton: {
-        auto* button = new QToolButton(parent);
-        button->setText(caption_text(spec.text));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        if (!spec.sound.empty())
-            control.sound = std::make_unique<WavePlayer>(spec.sound);
-        QObject::connect(button, &QToolButton::pressed, button, [&control] {
-            if (control.sound)
-                control.sound->play();
-        });
-        QObject::connect(button, &QToolButton::clicked, button,
-                         [&control] { control.fire(ControlEvent::Click); });
-        return button;
-    }
-    case ControlKind::Label:
-    case ControlKind::TransparentLabel: {
-        auto* label = new QLabel(caption_text(spec.text), parent);
-        label->setAutoFillBackground(spec.kind == ControlKind::Label && spec.has_background);
-        label->installEventFilter(new LeftButtonFilter(&control, label));
-        return label;
-    }
-    case ControlKind::GroupBox: {
-        auto* group = new QGroupBox(to_qstring(spec.text), parent);
-        group->setAutoFillBackground(true);
-        return group;
-    }
-    case ControlKind::PictureBox: {
-        auto* frame = new QFrame(parent);
-        frame->installEventFilter(new LeftButtonFilter(&control, frame));
-        return frame;
-    }
-    case ControlKind::EditBox:
-    case ControlKind::MaskedEditBox: {
-        auto* edit = new QLineEdit(to_qstring(spec.text), parent);
-        if (spec.kind == ControlKind::MaskedEditBox)
-            edit->setEchoMode(QLineEdit::Password);
-        return edit;
-    }
-    case ControlKind::MultiLineEditBox: {
-        auto* edit = new QPlainTextEdit(caption_text(spec.text), parent);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        return edit;
-    }
-    case ControlKind::UpDownEditBox: {
-        auto* box = new UpDownBox(spec.range_min, spec.range_max, parent);
-        box->line_edit()->setText(to_qstring(spec.text));
-        return box;
-    }
-    case ControlKind::CheckBox: {
-        auto* box = new QCheckBox(caption_text(spec.text), parent);
-        box->setChecked(spec.checked);
-        QObject::connect(box, &QCheckBox::clicked, box,
-                         [&control] { control.fire(ControlEvent::Click); });
-        return box;
-    }
-    case ControlKind::ComboBox: {
-        auto* combo = new QComboBox(parent);
-        for (const std::string& item : spec.items)
-            combo->addItem(to_qstring(item));
-        combo->setCurrentIndex(-1);
-        QObject::connect(combo, &QComboBox::activated, combo,
-                         [&control](int) { control.fire(ControlEvent::SelectionChanged); });
-        return combo;
-    }
-    case ControlKind::ListView: {
-        auto* tree = new QTreeWidget(parent);
-        tree->setRootIsDecorated(false);
-        tree->setUniformRowHeights(true);
-        tree->setColumnCount(static_cast<int>(spec.columns.size()));
-        QStringList titles;
-        for (const ListColumn& column : spec.columns)
-            titles << to_qstring(column.title);
-        tree->setHeaderLabels(titles);
-        tree->header()->setMinimumSectionSize(0);
-        tree->header()->setStretchLastSection(false);
-        for (size_t i = 0; i < spec.columns.size(); ++i)
-            tree->setColumnWidth(static_cast<int>(i), spec.columns[i].width);
-        if (spec.has_background) {
-            QPalette palette = tree->palette();
-            palette.setColor(QPalette::Base, qt_colour(spec.background));
-            tree->setPalette(palette);
-        }
-        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree,
-                         [&control] { control.fire(ControlEvent::DoubleClick); });
-        QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
-                         [&control] { control.fire(ControlEvent::CurrentRowChanged); });
-        return tree;
-    }
-    case ControlKind::TabControl: {
-        auto* tabs = new QTabWidget(parent);
-        for (const std::string& title : spec.items)
-            tabs->addTab(new QWidget(tabs), to_qstring(title));
-        QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [&control, tabs](int) {
-            for (auto& [name, other] : control.window->controls)
-                if (other->tab_control == tabs)
-                    other->apply_visibility();
-        });
-        return tabs;
-    }
-    case ControlKind::HtmlView:
-        return new HtmlViewHost(parent);
-    case ControlKind::Slider: {
-        auto* slider = new QSlider(Qt::Horizontal, parent);
-        slider->setRange(spec.range_min, spec.range_max);
-        slider->setPageStep(spec.page_step);
-        slider->setSingleStep(spec.line_step);
-        slider->setValue(spec.position);
-        QObject::connect(slider, &QSlider::valueChanged, slider,
-                         [&control](int) { control.fire(ControlEvent::PositionChanged); });
-        return slider;
-    }
-    case ControlKind::ProgressBar: {
-        auto* bar = new QProgressBar(parent);
-        bar->setRange(spec.range_min, spec.range_max);
-        bar->setValue(spec.position);
-        bar->setTextVisible(false);
-        return bar;
-    }
-    case ControlKind::ColourPicker: {
-        auto* swatch = new ColourSwatch(parent);
-        swatch->set_colour(spec.background);
-        swatch->on_changed = [&control] { control.fire(ControlEvent::ColourChanged); };
-        return swatch;
-    }
-    case ControlKind::Hyperlink: {
-        control.caption = spec.text;
-        control.address = spec.address;
-        auto* label = new QLabel(parent);
-        label->setText(QString("<a href=\"#\">%1</a>").arg(to_qstring(spec.text).toHtmlEscaped()));
-        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        QObject::connect(label, &QLabel::linkActivated, label, [&control] {
-            QDesktopServices::openUrl(QUrl(to_qstring(control.address)));
-        });
-        return label;
-    }
-    case ControlKind::MediaPlayer:
-    case ControlKind::FlashPlayer: {
-        auto* frame = new QFrame(parent);
-        frame->setAutoFillBackground(true);
-        QPalette palette = frame->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        frame->setPalette(palette);
-        return frame;
-    }
-    case ControlKind::Timer:
-    case ControlKind::Invisible:
-        return nullptr;
-    }
-    return nullptr;
-}
-
 void apply_common(ControlImpl& control, QWidget* widget, const ControlSpec& spec) {
-    int extra_width = spec.kind == ControlKind::UpDownEditBox ? UpDownBox::arrows_width : 0;
-    widget->setGeometry(spec.left, spec.top, spec.width + extra_width, spec.height);
+    widget->setGeometry(spec.left, spec.top, spec.width + control.ops->extra_width, spec.height);
     if (spec.has_foreground) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::WindowText, qt_colour(spec.foreground));
@@ -312,13 +110,8 @@ Window::Window(const WindowSpec& spec, Window* owner)
                 control->tab_page = control_spec.page;
             }
         }
-        if (control_spec.kind == ControlKind::Timer) {
-            control->timer = new QTimer(top);
-            ControlImpl* raw = control.get();
-            QObject::connect(control->timer, &QTimer::timeout, top,
-                             [raw] { raw->fire(ControlEvent::Tick); });
-            Timer(raw).set_interval_ms(control_spec.interval_ms);
-        } else if (QWidget* widget = detail::make_widget(*control, control_spec, parent)) {
+        control->ops = &detail::control_kind_ops(control_spec.kind);
+        if (QWidget* widget = control->ops->create(*control, control_spec, parent)) {
             control->widget = widget;
             detail::apply_common(*control, widget, control_spec);
         }
@@ -360,8 +153,10 @@ detail::ControlImpl* Window::checked_impl(std::string_view name, const ControlKi
 
 void Window::bind(std::string_view control_name, ControlEvent event,
                   std::function<void()> handler) {
-    control(control_name); // aborts on an unknown name
-    impl_->controls.find(control_name)->second->handlers[event] = std::move(handler);
+    ControlImpl* control = this->control(control_name).impl(); // aborts on an unknown name
+    if (!(control->ops->events & detail::event_bit(event)))
+        detail::layout_error(impl_->name, control->name, "control does not raise this event");
+    control->handlers[event] = std::move(handler);
 }
 
 void Window::bind(WindowEvent event, std::function<void()> handler) {

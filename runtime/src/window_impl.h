@@ -2,7 +2,6 @@
 #pragma once
 
 #include "runtime/window.h"
-#include "widgets.h"
 
 #include <QTabWidget>
 #include <QTimer>
@@ -11,28 +10,33 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace rt::detail {
 
+struct ControlKindOps;
 struct WindowImpl;
+
+// What a kind keeps beside its widget (a hyperlink's address, a button's sound, a timer).
+struct KindState {
+    virtual ~KindState() = default;
+};
 
 struct ControlImpl {
     std::string name;
     ControlKind kind = ControlKind::Label;
+    const ControlKindOps* ops = nullptr;
     WindowImpl* window = nullptr;
     QWidget* widget = nullptr; // null for timers and invisible components
-    QTimer* timer = nullptr;
+    std::unique_ptr<KindState> state;
     std::map<ControlEvent, std::function<void()>> handlers;
-    std::string caption; // hyperlinks keep their caption apart from their markup
-    std::string address; // hyperlink target
-    std::unique_ptr<WavePlayer> sound;
     int range_min = 0, range_max = 100, page_step = 1, line_step = 1;
     bool hidden_flag = false; // own visibility of components without a widget
     // Controls on a tab page stand on the tab control itself, placed relative to it as the
     // layout says, and are shown only while their page is the current one.
     QTabWidget* tab_control = nullptr;
     int tab_page = -1;
+
+    template <typename T> T& state_as() const { return static_cast<T&>(*state); }
 
     void apply_visibility() const {
         if (!widget)

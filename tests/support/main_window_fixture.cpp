@@ -1,14 +1,13 @@
 #include "main_window_fixture.h"
 
-#include "test_service.h"
+#include "loopback.h"
 
-#include "app/layouts.h"
-#include "app/main_window.h"
-#include "app/program.h"
-#include "app/program_state.h"
+#include "net/service_address.h"
 #include "runtime/clock.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
+#include "shell/layouts.h"
+#include "shell/main_window.h"
 
 namespace testsupport {
 
@@ -20,18 +19,18 @@ void MainWindowFixture::SetUp() {
     });
     rt::testing::set_end_process_hook(
         [](int code) { ADD_FAILURE() << "end_process(" << code << ")"; });
-    app::create_program_state();
+    window_ = std::make_unique<rt::Window>(shell::main_window_layout());
+    shell::set_main_window(window_.get());
+    net::reset_service_address();
+    bind_handlers(*window_);
     // Requests of tests that set no service go to a closed loopback port, never off the machine.
-    app::program_state().content_base_url =
+    net::service_address().content_base_url =
         "http://127.0.0.1:" + std::to_string(unused_loopback_port()) + "/lmwz/";
-    window_ = std::make_unique<rt::Window>(app::main_window_layout());
-    app::set_main_window(window_.get());
-    app::bind_main_window_handlers(*window_);
     window_->show();
 }
 
 void MainWindowFixture::TearDown() {
-    app::set_main_window(nullptr);
+    shell::set_main_window(nullptr);
     window_.reset();
     rt::testing::set_message_box_responder(nullptr);
     rt::testing::set_end_process_hook(nullptr);

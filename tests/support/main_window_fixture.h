@@ -1,5 +1,5 @@
 // A real main window over a temp program directory, with message boxes answered by the
-// runtime's seam and recorded.
+// runtime's seam and recorded. Each test binds the handlers of the modules it tests.
 #pragma once
 
 #include "runtime/message_box.h"
@@ -17,6 +17,8 @@ class MainWindowFixture : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // Binds the handlers of the modules under test; called before the window shows.
+    virtual void bind_handlers(rt::Window&) {}
 
     rt::Window& window() { return *window_; }
     rt::Control control(const char* utf8_name) {

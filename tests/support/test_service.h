@@ -2,6 +2,7 @@
 #pragma once
 
 #include "content_service.h"
+#include "loopback.h"
 #include "temp_dir.h"
 
 #include <memory>
@@ -24,21 +25,6 @@ class TestService {
   private:
     TempDir root_;
     std::unique_ptr<service::ContentService> service_;
-};
-
-// A port on 127.0.0.1 where nothing listens (bound, then closed).
-int unused_loopback_port();
-
-// Accepts connections on 127.0.0.1 and never answers, until destroyed.
-class SilentServer {
-  public:
-    SilentServer();
-    ~SilentServer();
-    int port() const { return port_; }
-
-  private:
-    int listener_ = -1;
-    int port_ = 0;
 };
 
 } // namespace testsupport

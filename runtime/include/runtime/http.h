@@ -25,18 +25,23 @@ HttpAnswer http_head(std::string_view address);
 // One GET; the body bytes, or nothing on any failure (no connection, a status other than 2xx).
 std::optional<std::string> http_read(std::string_view address);
 
+// The download component's events; the numbers are the component's own codes.
+enum class DownloadEvent : int {
+    SizeKnown = 3, // value = total bytes, 0 when the server gives none
+    Complete = 4,  // value = bytes written
+    Resumed = 7,   // never raised by this component; callers may still handle it
+    Failed = 8,    // value = HTTP status, or 0 without an answer
+    Finished = 9,  // the task is over; always last
+};
+
 // The download component's settings for one task.
 struct DownloadSettings {
     int first_setting = 1;   // kept for the callers that set it; the component needs no value
     int connections = 1;     // one connection is used whatever is asked
     std::string address;     // GBK
     std::string target_path; // a program path (GBK, Windows-style)
-    // Called on the GUI thread with (event code, value, task id); its result is ignored.
-    // 3: the total size is known (value = bytes, 0 when the server gives none);
-    // 4: the file is complete (value = bytes written);
-    // 8: the download failed (value = HTTP status, or 0 without an answer);
-    // 9: the task is over (always last).
-    std::function<int(int, std::int64_t, int)> on_event;
+    // Called on the GUI thread with (event, value, task id); its result is ignored.
+    std::function<int(DownloadEvent, std::int64_t, int)> on_event;
 };
 
 namespace detail {

@@ -1,6 +1,8 @@
 // Windows built from a WindowSpec, and handles to their controls found by name.
 #pragma once
 
+#include "runtime/control.h"
+#include "runtime/controls.h"
 #include "runtime/layout.h"
 
 #include <functional>
@@ -15,149 +17,7 @@ struct ControlImpl;
 struct WindowImpl;
 } // namespace detail
 
-enum class ControlEvent {
-    Click,
-    DoubleClick,
-    CurrentRowChanged,
-    SelectionChanged,
-    PositionChanged,
-    ColourChanged,
-    LeftButtonPressed,
-    Tick,
-};
-
 enum class WindowEvent { Created, Destroying, Moved, Resized };
-
-// A light handle to a control of a window; valid while the window lives.
-class Control {
-  public:
-    explicit Control(detail::ControlImpl* impl) : impl_(impl) {}
-
-    const std::string& name() const;
-    ControlKind kind() const;
-
-    int left() const;
-    int top() const;
-    int width() const;
-    int height() const;
-    void set_left(int left);
-    void set_top(int top);
-    void set_width(int width);
-    void set_height(int height);
-
-    // The control's own visibility flag; a visible control inside a hidden panel stays
-    // visible and appears with its panel.
-    bool visible() const;
-    void set_visible(bool visible);
-    void show() { set_visible(true); }
-    void hide() { set_visible(false); }
-    bool enabled() const;
-    void set_enabled(bool enabled);
-
-    // Caption or contents, GBK.
-    std::string text() const;
-    void set_text(std::string_view gbk);
-
-    detail::ControlImpl* impl() const { return impl_; }
-
-  protected:
-    detail::ControlImpl* impl_;
-};
-
-class CheckBox : public Control {
-  public:
-    using Control::Control;
-    static constexpr ControlKind kinds[] = {ControlKind::CheckBox};
-    bool checked() const;
-    void set_checked(bool checked);
-};
-
-class ComboBox : public Control {
-  public:
-    using Control::Control;
-    static constexpr ControlKind kinds[] = {ControlKind::ComboBox};
-    int item_count() const;
-    std::string item(int index) const;
-    int selected() const; // -1 when nothing is selected
-    void set_selected(int index);
-};
-
-class ListView : public Control {
-  public:
-    using Control::Control;
-    static constexpr ControlKind kinds[] = {ControlKind::ListView};
-    int column_count() const;
-    int column_width(int column) const;
-    std::string column_title(int column) const;
-    int row_count() const;
-    int add_row(); // appends an empty row, returns its index
-    void remove_all_rows();
-    std::string cell(int row, int column) const;
-    void set_cell(int row, int column, std::string_view gbk);
-    int current_row() const; // -1 when none
-    void set_current_row(int row);
-    Colour background() const;
-};
-
-class TabControl : public Control {
-  public:
-    using Control::Control;
-    static constexpr ControlKind kinds[] = {ControlKind::TabControl};
-    int page_count() const;
-    std::string page_title(int page) const;
-    int current_page() const;
-    void set_current_page(int page);
-};
-
-class HtmlView : public Control {
-  public:
-    using Control::Control;
-    static constexpr ControlKind kinds[] = {ControlKind::HtmlView};
-    // Shows the page at this address (GBK). The browser engine itself starts only when the
-    // view is first shown with an address, so that start-up stays fast.
-    void navigate(std::string_view address);
-    std::string address() const;
-    bool engine_started() const;
-};
-
-class RangeControl : public Control {
-  public:
-    using Control::Control;
-    static constexpr ControlKind kinds[] = {ControlKind::Slider, ControlKind::ProgressBar,
-                                            ControlKind::UpDownEditBox};
-    int minimum() const;
-    int maximum() const;
-    int page_step() const;
-    int line_step() const;
-    int position() const;
-    void set_position(int position);
-    // Up-down boxes: one arrow step up (+1) or down (-1), kept within the range.
-    void step(int steps);
-};
-
-class ColourPicker : public Control {
-  public:
-    using Control::Control;
-    static constexpr ControlKind kinds[] = {ControlKind::ColourPicker};
-    Colour colour() const;
-    void set_colour(Colour colour);
-};
-
-class Hyperlink : public Control {
-  public:
-    using Control::Control;
-    static constexpr ControlKind kinds[] = {ControlKind::Hyperlink};
-    std::string address() const;
-};
-
-class Timer : public Control {
-  public:
-    using Control::Control;
-    static constexpr ControlKind kinds[] = {ControlKind::Timer};
-    int interval_ms() const;
-    // 0 stops the timer; any other value (re)starts it with that period.
-    void set_interval_ms(int interval_ms);
-};
 
 class Window {
   public:

@@ -1,0 +1,24 @@
+// The catalogs' share of the program-wide values.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace catalog {
+
+struct CatalogState {
+    // List file shown by the content list, relative to the program directory ("\data\...").
+    std::string current_list_path;
+    // Slot k (1-150) is 1 once category button k has refreshed its catalog in this run.
+    std::array<int, 150> catalog_synced{};
+    // The body of the last catalog answer from the service, as it came.
+    std::string last_catalog_body;
+
+    int& synced_slot(int slot) { return catalog_synced.at(static_cast<size_t>(slot - 1)); }
+};
+
+CatalogState& catalog_state();
+// Back to the initial values (program start, and tests).
+void reset_catalog_state();
+
+} // namespace catalog

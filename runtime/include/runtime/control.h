@@ -1,0 +1,63 @@
+// A handle to one control of a window, and the events controls raise.
+#pragma once
+
+#include "runtime/layout.h"
+
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+namespace detail {
+struct ControlImpl;
+} // namespace detail
+
+enum class ControlEvent {
+    Click,
+    DoubleClick,
+    CurrentRowChanged,
+    SelectionChanged,
+    PositionChanged,
+    ColourChanged,
+    LeftButtonPressed,
+    Tick,
+};
+
+// A light handle to a control of a window; valid while the window lives. The typed handles
+// of each family of kinds (runtime/controls/*.h) add what only their kinds can do.
+class Control {
+  public:
+    explicit Control(detail::ControlImpl* impl) : impl_(impl) {}
+
+    const std::string& name() const;
+    ControlKind kind() const;
+
+    int left() const;
+    int top() const;
+    int width() const;
+    int height() const;
+    void set_left(int left);
+    void set_top(int top);
+    void set_width(int width);
+    void set_height(int height);
+
+    // The control's own visibility flag; a visible control inside a hidden panel stays
+    // visible and appears with its panel.
+    bool visible() const;
+    void set_visible(bool visible);
+    void show() { set_visible(true); }
+    void hide() { set_visible(false); }
+    bool enabled() const;
+    void set_enabled(bool enabled);
+
+    // Caption or contents, GBK; empty for kinds without a text.
+    std::string text() const;
+    void set_text(std::string_view gbk);
+
+    detail::ControlImpl* impl() const { return impl_; }
+
+  protected:
+    detail::ControlImpl* impl_;
+};
+
+} // namespace rt

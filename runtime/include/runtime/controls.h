@@ -1,0 +1,10 @@
+// Every typed control handle, for modules that work on many kinds.
+#pragma once
+
+#include "runtime/controls/buttons.h"
+#include "runtime/controls/html_view.h"
+#include "runtime/controls/lists.h"
+#include "runtime/controls/pickers.h"
+#include "runtime/controls/ranges.h"
+#include "runtime/controls/tabs.h"
+#include "runtime/controls/timers.h"

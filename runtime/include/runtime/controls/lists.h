@@ -1,0 +1,35 @@
+// The multi-column list and the combo box.
+#pragma once
+
+#include "runtime/control.h"
+
+namespace rt {
+
+class ComboBox : public Control {
+  public:
+    using Control::Control;
+    static constexpr ControlKind kinds[] = {ControlKind::ComboBox};
+    int item_count() const;
+    std::string item(int index) const;
+    int selected() const; // -1 when nothing is selected
+    void set_selected(int index);
+};
+
+class ListView : public Control {
+  public:
+    using Control::Control;
+    static constexpr ControlKind kinds[] = {ControlKind::ListView};
+    int column_count() const;
+    int column_width(int column) const;
+    std::string column_title(int column) const;
+    int row_count() const;
+    int add_row(); // appends an empty row, returns its index
+    void remove_all_rows();
+    std::string cell(int row, int column) const;
+    void set_cell(int row, int column, std::string_view gbk);
+    int current_row() const; // -1 when none
+    void set_current_row(int row);
+    Colour background() const;
+};
+
+} // namespace rt

@@ -1,0 +1,69 @@
+// What every control handle can do, whatever its kind.
+#include "control_kind.h"
+
+namespace rt {
+
+const std::string& Control::name() const {
+    return impl_->name;
+}
+ControlKind Control::kind() const {
+    return impl_->kind;
+}
+
+int Control::left() const {
+    return impl_->widget ? impl_->widget->x() : 0;
+}
+int Control::top() const {
+    return impl_->widget ? impl_->widget->y() : 0;
+}
+int Control::width() const {
+    return impl_->widget ? impl_->widget->width() - impl_->ops->extra_width : 0;
+}
+int Control::height() const {
+    return impl_->widget ? impl_->widget->height() : 0;
+}
+
+void Control::set_left(int left) {
+    if (impl_->widget)
+        impl_->widget->move(left, impl_->widget->y());
+}
+void Control::set_top(int top) {
+    if (impl_->widget)
+        impl_->widget->move(impl_->widget->x(), top);
+}
+void Control::set_width(int width) {
+    if (impl_->widget)
+        impl_->widget->resize(width + impl_->ops->extra_width, impl_->widget->height());
+}
+void Control::set_height(int height) {
+    if (impl_->widget)
+        impl_->widget->resize(impl_->widget->width(), height);
+}
+
+bool Control::visible() const {
+    return !impl_->hidden_flag;
+}
+
+void Control::set_visible(bool visible) {
+    impl_->hidden_flag = !visible;
+    impl_->apply_visibility();
+}
+
+bool Control::enabled() const {
+    return impl_->widget ? impl_->widget->isEnabled() : true;
+}
+void Control::set_enabled(bool enabled) {
+    if (impl_->widget)
+        impl_->widget->setEnabled(enabled);
+}
+
+std::string Control::text() const {
+    return impl_->ops->text ? impl_->ops->text(*impl_) : std::string();
+}
+
+void Control::set_text(std::string_view gbk) {
+    if (impl_->ops->set_text)
+        impl_->ops->set_text(*impl_, gbk);
+}
+
+} // namespace rt

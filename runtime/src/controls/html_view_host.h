@@ -1,0 +1,27 @@
+// Hosts the browser engine, which starts only when the view is first shown with an address.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QWebEngineView;
+
+namespace rt::detail {
+
+class HtmlViewHost : public QWidget {
+  public:
+    explicit HtmlViewHost(QWidget* parent);
+    void navigate(const QString& address);
+    const QString& address() const { return address_; }
+    bool engine_started() const { return view_ != nullptr; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void start_engine_if_due();
+    QString address_;
+    QWebEngineView* view_ = nullptr;
+};
+
+} // namespace rt::detail

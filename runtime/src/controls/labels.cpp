@@ -1,0 +1,80 @@
+// Labels, transparent labels, group boxes and picture boxes: faces that raise a left-button
+// press where the program listens for one.
+#include "control_kind.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace rt::detail {
+namespace {
+
+// Turns a left-button press on a plain widget into the control's LeftButtonPressed event.
+class LeftButtonFilter : public QObject {
+  public:
+    LeftButtonFilter(ControlImpl* control, QObject* parent) : QObject(parent), control_(control) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            control_->fire(ControlEvent::LeftButtonPressed);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    ControlImpl* control_;
+};
+
+QWidget* create_label(ControlImpl& control, const ControlSpec& spec, QWidget* parent) {
+    auto* label = new QLabel(caption_text(spec.text), parent);
+    label->setAutoFillBackground(spec.kind == ControlKind::Label && spec.has_background);
+    label->installEventFilter(new LeftButtonFilter(&control, label));
+    return label;
+}
+
+QWidget* create_group_box(ControlImpl&, const ControlSpec& spec, QWidget* parent) {
+    auto* group = new QGroupBox(to_qstring(spec.text), parent);
+    group->setAutoFillBackground(true);
+    return group;
+}
+
+QWidget* create_picture_box(ControlImpl& control, const ControlSpec&, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->installEventFilter(new LeftButtonFilter(&control, frame));
+    return frame;
+}
+
+std::string label_text(const ControlImpl& control) {
+    return gbk_caption(widget_as<QLabel>(&control)->text());
+}
+void set_label_text(ControlImpl& control, std::string_view gbk) {
+    widget_as<QLabel>(&control)->setText(caption_text(gbk));
+}
+
+std::string group_title(const ControlImpl& control) {
+    return to_gbk(widget_as<QGroupBox>(&control)->title());
+}
+void set_group_title(ControlImpl& control, std::string_view gbk) {
+    widget_as<QGroupBox>(&control)->setTitle(to_qstring(gbk));
+}
+
+constexpr ControlKindOps kinds[] = {
+    {ControlKind::Label, create_label, label_text, set_label_text,
+     event_bit(ControlEvent::LeftButtonPressed)},
+    {ControlKind::TransparentLabel, create_label, label_text, set_label_text,
+     event_bit(ControlEvent::LeftButtonPressed)},
+    {ControlKind::GroupBox, create_group_box, group_title, set_group_title},
+    {ControlKind::PictureBox, create_picture_box, nullptr, nullptr,
+     event_bit(ControlEvent::LeftButtonPressed)},
+};
+
+} // namespace
+
+std::span<const ControlKindOps> label_kinds() {
+    return kinds;
+}
+
+} // namespace rt::detail

@@ -1,0 +1,150 @@
+// The multi-column list and the combo box.
+#include "runtime/controls/lists.h"
+#include "control_kind.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace rt {
+namespace detail {
+namespace {
+
+QWidget* create_combo_box(ControlImpl& control, const ControlSpec& spec, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    for (const std::string& item : spec.items)
+        combo->addItem(to_qstring(item));
+    combo->setCurrentIndex(-1);
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [&control](int) { control.fire(ControlEvent::SelectionChanged); });
+    return combo;
+}
+
+QWidget* create_list_view(ControlImpl& control, const ControlSpec& spec, QWidget* parent) {
+    auto* tree = new QTreeWidget(parent);
+    tree->setRootIsDecorated(false);
+    tree->setUniformRowHeights(true);
+    tree->setColumnCount(static_cast<int>(spec.columns.size()));
+    QStringList titles;
+    for (const ListColumn& column : spec.columns)
+        titles << to_qstring(column.title);
+    tree->setHeaderLabels(titles);
+    // A width-0 column is hidden but keeps its texts.
+    tree->header()->setMinimumSectionSize(0);
+    tree->header()->setStretchLastSection(false);
+    for (size_t i = 0; i < spec.columns.size(); ++i)
+        tree->setColumnWidth(static_cast<int>(i), spec.columns[i].width);
+    if (spec.has_background) {
+        QPalette palette = tree->palette();
+        palette.setColor(QPalette::Base, qt_colour(spec.background));
+        tree->setPalette(palette);
+    }
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree,
+                     [&control] { control.fire(ControlEvent::DoubleClick); });
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
+                     [&control] { control.fire(ControlEvent::CurrentRowChanged); });
+    return tree;
+}
+
+std::string combo_text(const ControlImpl& control) {
+    return to_gbk(widget_as<QComboBox>(&control)->currentText());
+}
+// Selects the item with this text, or none.
+void set_combo_text(ControlImpl& control, std::string_view gbk) {
+    auto* combo = widget_as<QComboBox>(&control);
+    combo->setCurrentIndex(combo->findText(to_qstring(gbk)));
+}
+
+constexpr ControlKindOps kinds[] = {
+    {ControlKind::ComboBox, create_combo_box, combo_text, set_combo_text,
+     event_bit(ControlEvent::SelectionChanged)},
+    {ControlKind::ListView, create_list_view, nullptr, nullptr,
+     event_bit(ControlEvent::DoubleClick) | event_bit(ControlEvent::CurrentRowChanged)},
+};
+
+QTreeWidget* tree_of(const ControlImpl* impl) {
+    return widget_as<QTreeWidget>(impl);
+}
+
+QTreeWidgetItem* row_item(const ControlImpl* impl, int row) {
+    QTreeWidget* tree = tree_of(impl);
+    if (row < 0 || row >= tree->topLevelItemCount())
+        return nullptr;
+    return tree->topLevelItem(row);
+}
+
+} // namespace
+
+std::span<const ControlKindOps> list_kinds() {
+    return kinds;
+}
+
+} // namespace detail
+
+using detail::to_gbk;
+using detail::to_qstring;
+
+int ComboBox::item_count() const {
+    return detail::widget_as<QComboBox>(impl_)->count();
+}
+std::string ComboBox::item(int index) const {
+    return to_gbk(detail::widget_as<QComboBox>(impl_)->itemText(index));
+}
+int ComboBox::selected() const {
+    return detail::widget_as<QComboBox>(impl_)->currentIndex();
+}
+void ComboBox::set_selected(int index) {
+    detail::widget_as<QComboBox>(impl_)->setCurrentIndex(index);
+}
+
+int ListView::column_count() const {
+    return detail::tree_of(impl_)->columnCount();
+}
+int ListView::column_width(int column) const {
+    return detail::tree_of(impl_)->columnWidth(column);
+}
+std::string ListView::column_title(int column) const {
+    return to_gbk(detail::tree_of(impl_)->headerItem()->text(column));
+}
+int ListView::row_count() const {
+    return detail::tree_of(impl_)->topLevelItemCount();
+}
+
+int ListView::add_row() {
+    QTreeWidget* tree = detail::tree_of(impl_);
+    tree->addTopLevelItem(new QTreeWidgetItem);
+    return tree->topLevelItemCount() - 1;
+}
+
+void ListView::remove_all_rows() {
+    detail::tree_of(impl_)->clear();
+}
+
+std::string ListView::cell(int row, int column) const {
+    QTreeWidgetItem* item = detail::row_item(impl_, row);
+    return item ? to_gbk(item->text(column)) : std::string();
+}
+
+void ListView::set_cell(int row, int column, std::string_view gbk) {
+    if (QTreeWidgetItem* item = detail::row_item(impl_, row))
+        item->setText(column, to_qstring(gbk));
+}
+
+int ListView::current_row() const {
+    QTreeWidget* tree = detail::tree_of(impl_);
+    QTreeWidgetItem* item = tree->currentItem();
+    return item ? tree->indexOfTopLevelItem(item) : -1;
+}
+
+void ListView::set_current_row(int row) {
+    detail::tree_of(impl_)->setCurrentItem(detail::row_item(impl_, row));
+}
+
+Colour ListView::background() const {
+    QColor colour = detail::tree_of(impl_)->palette().color(QPalette::Base);
+    return Colour{static_cast<std::uint8_t>(colour.red()),
+                  static_cast<std::uint8_t>(colour.green()),
+                  static_cast<std::uint8_t>(colour.blue())};
+}
+
+} // namespace rt

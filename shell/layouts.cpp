@@ -1,0 +1,293 @@
+#include "layouts.h"
+
+#include "artwork.h"
+#include "build_settings.h"
+#include "category_tables.h"
+#include "runtime/text.h"
+
+#include <string>
+
+namespace shell {
+namespace {
+
+using namespace rt::literals;
+using rt::ControlKind;
+using rt::ControlSpec;
+
+constexpr const char* close_mark = "╳";
+
+ControlSpec control(std::string name, ControlKind kind, std::string parent, int left, int top,
+                    int width, int height, std::string text = {}, bool visible = true) {
+    ControlSpec spec;
+    spec.name = std::move(name);
+    spec.kind = kind;
+    spec.parent = std::move(parent);
+    spec.left = left;
+    spec.top = top;
+    spec.width = width;
+    spec.height = height;
+    spec.text = std::move(text);
+    spec.visible = visible;
+    return spec;
+}
+
+ControlSpec with_items(ControlSpec spec, std::initializer_list<const char*> items) {
+    for (const char* item : items)
+        spec.items.push_back(rt::utf8_to_gbk(item));
+    return spec;
+}
+
+ControlSpec up_down(const char* name, int left, int maximum, const char* text) {
+    ControlSpec spec = control(rt::utf8_to_gbk(name), ControlKind::UpDownEditBox, "分组框6"_gbk,
+                               left, 14, 24, 20, rt::utf8_to_gbk(text));
+    spec.range_min = 0;
+    spec.range_max = maximum;
+    return spec;
+}
+
+ControlSpec ticked_box(std::string name, std::string parent, int left, int top, int width,
+                       std::string caption) {
+    ControlSpec spec = control(std::move(name), ControlKind::CheckBox, std::move(parent), left, top,
+                               width, 16, std::move(caption));
+    spec.checked = true;
+    return spec;
+}
+
+std::string numbered(const char* stem, int number) {
+    return rt::utf8_to_gbk(stem) + std::to_string(number);
+}
+
+void add_category_bar(rt::WindowSpec& window) {
+    int index = 0;
+    for (const TopCategory& category : top_categories()) {
+        bool parenting = category.number == parenting_button_number;
+        int left = parenting ? 730 : 8 + 48 * (category.number - 1);
+        ControlSpec button =
+            control(numbered("超级按钮", category.number), ControlKind::SuperButton, {}, left, 8,
+                    46, 40, rt::utf8_to_gbk(category.caption));
+        if (!parenting)
+            button.sound = category_button_sound(index++);
+        window.controls.push_back(std::move(button));
+    }
+}
+
+void add_toolbar_and_list(rt::WindowSpec& window) {
+    auto& c = window.controls;
+    c.push_back(control("图片框1"_gbk, ControlKind::PictureBox, {}, 606, 53, 172, 24));
+    c.push_back(control("按钮2"_gbk, ControlKind::Button, "图片框1"_gbk, 0, 0, 48, 24, "常用"_gbk));
+    c.push_back(
+        control("按钮1"_gbk, ControlKind::Button, "图片框1"_gbk, 62, 0, 48, 24, "搜索"_gbk));
+    c.push_back(
+        control("按钮3"_gbk, ControlKind::Button, "图片框1"_gbk, 124, 0, 48, 24, "设置"_gbk));
+
+    ControlSpec list = control("超级列表框1"_gbk, ControlKind::ListView, {}, 608, 80, 172, 408);
+    list.columns = {{"文件名"_gbk, 131}, {"播放地址"_gbk, 0}, {"状态"_gbk, 20}};
+    list.has_background = true;
+    list.background = {221, 255, 255};
+    c.push_back(std::move(list));
+}
+
+void add_topic_panel(rt::WindowSpec& window) {
+    auto& c = window.controls;
+    c.push_back(control("分组框3"_gbk, ControlKind::GroupBox, {}, 491, 80, 175, 422, {}, false));
+    c.push_back(control("标签2"_gbk, ControlKind::Label, "分组框3"_gbk, 156, -2, 13, 16,
+                        rt::utf8_to_gbk(close_mark)));
+    ControlSpec tabs =
+        control("高级选择夹1"_gbk, ControlKind::TabControl, "分组框3"_gbk, 3, 15, 168, 403);
+    for (const char* title : topic_page_titles())
+        tabs.items.push_back(rt::utf8_to_gbk(title));
+    tabs.font_face = "宋体"_gbk;
+    tabs.font_points = 9;
+    c.push_back(std::move(tabs));
+    for (const TopicButton& topic : topic_buttons()) {
+        ControlSpec button = control(numbered("超级按钮", topic.number), ControlKind::SuperButton,
+                                     "高级选择夹1"_gbk, topic.column == 1 ? 16 : 89,
+                                     80 + 32 * topic.row, 64, 23, rt::utf8_to_gbk(topic.caption));
+        button.page = topic.page;
+        c.push_back(std::move(button));
+    }
+}
+
+void add_search_box(rt::WindowSpec& window) {
+    auto& c = window.controls;
+    c.push_back(control("图片框2"_gbk, ControlKind::PictureBox, {}, 536, 80, 232, 80, {}, false));
+    c.push_back(control("编辑框11"_gbk, ControlKind::EditBox, "图片框2"_gbk, 8, 17, 152, 20));
+    c.push_back(
+        control("按钮8"_gbk, ControlKind::Button, "图片框2"_gbk, 168, 15, 56, 24, "搜索"_gbk));
+    c.push_back(control("透明标签7"_gbk, ControlKind::TransparentLabel, "图片框2"_gbk, 8, 48, 216,
+                        24, "本功能只能搜索已经下载到电脑上的文件！"_gbk));
+    c.push_back(control("标签10"_gbk, ControlKind::Label, "图片框2"_gbk, 216, -2, 13, 16,
+                        rt::utf8_to_gbk(close_mark)));
+}
+
+void add_players_and_text_panel(rt::WindowSpec& window) {
+    auto& c = window.controls;
+    c.push_back(control("分组框5"_gbk, ControlKind::GroupBox, {}, 8, 56, 424, 320));
+    c.push_back(
+        control("超文本浏览框3"_gbk, ControlKind::HtmlView, "分组框5"_gbk, -2, -2, 304, 208));
+
+    const std::string panel = "分组框4"_gbk;
+    c.push_back(control(panel, ControlKind::GroupBox, {}, 8, 56, 648, 200, {}, false));
+    c.push_back(control("标签3"_gbk, ControlKind::Label, panel, 10, 7, 27, 21, "大小"_gbk));
+    c.push_back(with_items(control("组合框1"_gbk, ControlKind::ComboBox, panel, 38, 7, 40, 21),
+                           {"9", "10", "11", "12", "13", "14"}));
+    c.push_back(control("标签4"_gbk, ControlKind::Label, panel, 82, 9, 27, 21, "粗细"_gbk));
+    c.push_back(with_items(control("组合框2"_gbk, ControlKind::ComboBox, panel, 109, 7, 48, 21),
+                           {"一般", "粗体"}));
+    c.push_back(control("标签5"_gbk, ControlKind::Label, panel, 160, 7, 48, 21, "字体颜色"_gbk));
+    ControlSpec text_colour =
+        control("颜色选择器1"_gbk, ControlKind::ColourPicker, panel, 208, 7, 48, 21);
+    text_colour.background = {0, 0, 0};
+    c.push_back(std::move(text_colour));
+    c.push_back(control("标签6"_gbk, ControlKind::Label, panel, 260, 7, 48, 21, "背景颜色"_gbk));
+    ControlSpec paper_colour =
+        control("颜色选择器2"_gbk, ControlKind::ColourPicker, panel, 311, 7, 48, 21);
+    paper_colour.background = {255, 255, 255};
+    c.push_back(std::move(paper_colour));
+    c.push_back(control("播放按钮"_gbk, ControlKind::Button, panel, 364, 8, 48, 20, "播放"_gbk));
+    c.push_back(control("暂停按钮"_gbk, ControlKind::Button, panel, 417, 8, 48, 20, "暂停"_gbk));
+    c.push_back(control("停止按钮"_gbk, ControlKind::Button, panel, 469, 8, 48, 20, "停止"_gbk));
+    ControlSpec voice_link =
+        control("超级链接框1"_gbk, ControlKind::Hyperlink, panel, 521, 8, 59, 20, "下载语音库"_gbk);
+    voice_link.address = rt::utf8_to_gbk(build_settings::voice_library_page);
+    c.push_back(std::move(voice_link));
+    c.push_back(control("进度条1"_gbk, ControlKind::ProgressBar, panel, 8, 29, 520, 8));
+    c.push_back(control("超级编辑框1"_gbk, ControlKind::MultiLineEditBox, panel, 8, 39, 632, 208));
+
+    c.push_back(control("播放器"_gbk, ControlKind::MediaPlayer, {}, 8, 56, 288, 240, {}, false));
+    c.push_back(
+        control("Flash播放器1"_gbk, ControlKind::FlashPlayer, {}, 8, 56, 248, 160, {}, false));
+}
+
+void add_settings_panel(rt::WindowSpec& window) {
+    auto& c = window.controls;
+    const std::string panel = "分组框6"_gbk;
+    c.push_back(control(panel, ControlKind::GroupBox, {}, 120, 55, 400, 352, {}, false));
+    c.push_back(control("标签7"_gbk, ControlKind::Label, panel, 376, 16, 13, 16,
+                        rt::utf8_to_gbk(close_mark)));
+    c.push_back(control("透明标签4"_gbk, ControlKind::TransparentLabel, panel, 6, 16, 48, 16,
+                        "开放时间"_gbk));
+    c.push_back(up_down("编辑框1", 68, 24, "0"));
+    c.push_back(up_down("编辑框2", 116, 59, "0"));
+    c.push_back(up_down("编辑框3", 164, 59, "0"));
+    c.push_back(
+        control("透明标签5"_gbk, ControlKind::TransparentLabel, panel, 213, 14, 8, 16, "-"));
+    c.push_back(up_down("编辑框4", 229, 24, "24"));
+    c.push_back(up_down("编辑框5", 277, 59, "0"));
+    c.push_back(up_down("编辑框6", 325, 59, "0"));
+
+    constexpr const char* weekdays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+    for (int day = 0; day < 7; ++day)
+        c.push_back(ticked_box(numbered("选择框", 18 + day), panel, 68 + 46 * day, 47, 44,
+                               rt::utf8_to_gbk(weekdays[day])));
+
+    c.push_back(control("透明标签6"_gbk, ControlKind::TransparentLabel, panel, 6, 71, 48, 16,
+                        "开放栏目"_gbk));
+    constexpr const char* categories[] = {"儿童故事", "成语故事", "童话故事", "中文儿歌",
+                                          "英文儿歌", "中文童谣", "中文诗词", "拼音学习",
+                                          "百科常识", "益智游戏", "数学学习", "语文学习",
+                                          "外语学习", "MP3欣赏",  "MTV电影",  "育儿大全"};
+    constexpr int row_tops[] = {71, 92, 113, 135};
+    for (int i = 0; i < 16; ++i)
+        c.push_back(ticked_box(numbered("选择框", i + 1), panel, 68 + 80 * (i % 4), row_tops[i / 4],
+                               72, rt::utf8_to_gbk(categories[i])));
+
+    c.push_back(control("透明标签8"_gbk, ControlKind::TransparentLabel, panel, 6, 158, 48, 16,
+                        "密码设置"_gbk));
+    c.push_back(control("编辑框7"_gbk, ControlKind::MaskedEditBox, panel, 68, 158, 104, 20,
+                        rt::utf8_to_gbk(build_settings::default_parental_password)));
+    c.push_back(ticked_box("选择框17"_gbk, panel, 180, 161, 96, "语音播报分类"_gbk));
+    c.push_back(control("按钮5"_gbk, ControlKind::Button, panel, 280, 158, 44, 24, "确定"_gbk));
+    c.push_back(control("按钮6"_gbk, ControlKind::Button, panel, 338, 158, 48, 24, "放弃"_gbk));
+    c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 191, 384, 152));
+}
+
+void add_password_prompt(rt::WindowSpec& window) {
+    auto& c = window.controls;
+    const std::string prompt = "分组框7"_gbk;
+    c.push_back(control(prompt, ControlKind::GroupBox, {}, 168, 56, 272, 80, {}, false));
+    c.push_back(control("标签8"_gbk, ControlKind::Label, prompt, 13, 11, 32, 24, "密码"_gbk));
+    c.push_back(control("编辑框10"_gbk, ControlKind::MaskedEditBox, prompt, 48, 13, 128, 20));
+    c.push_back(control("按钮7"_gbk, ControlKind::Button, prompt, 191, 11, 56, 24, "确定"_gbk));
+    ControlSpec hint =
+        control("标签9"_gbk, ControlKind::Label, prompt, 14, 48, 104, 16,
+                "默认密码："_gbk + rt::utf8_to_gbk(build_settings::default_parental_password));
+    hint.has_foreground = true;
+    hint.foreground = {255, 0, 0};
+    c.push_back(std::move(hint));
+}
+
+void add_volume_and_timers(rt::WindowSpec& window) {
+    auto& c = window.controls;
+    ControlSpec slider = control("滑块条1"_gbk, ControlKind::Slider, {}, 586, 496, 190, 24);
+    slider.range_min = 1;
+    slider.range_max = 100;
+    slider.page_step = 5;
+    slider.line_step = 1;
+    slider.position = 1;
+    c.push_back(std::move(slider));
+    c.push_back(control("系统音量1"_gbk, ControlKind::Invisible, {}, 0, 0, 0, 0, {}, false));
+    c.push_back(control("时钟3"_gbk, ControlKind::Timer, {}, 0, 0, 0, 0));
+    c.push_back(control("时钟4"_gbk, ControlKind::Timer, {}, 0, 0, 0, 0));
+}
+
+} // namespace
+
+rt::WindowSpec main_window_layout() {
+    rt::WindowSpec window;
+    window.name = "主窗口"_gbk;
+    window.caption = "  蓝莓小屋"_gbk;
+    window.left = 50;
+    window.top = 50;
+    window.width = main_window_design_width;
+    window.height = main_window_design_height;
+    window.icon_size = window_icon_size;
+    window.icon_rgba = window_icon_rgba();
+    // Later controls stand above earlier ones: panels that open over the list and the page
+    // player come after them.
+    add_category_bar(window);
+    add_toolbar_and_list(window);
+    add_players_and_text_panel(window);
+    add_topic_panel(window);
+    add_search_box(window);
+    add_settings_panel(window);
+    add_password_prompt(window);
+    add_volume_and_timers(window);
+    return window;
+}
+
+rt::WindowSpec flv_player_window_layout() {
+    rt::WindowSpec window;
+    window.name = "flv_player_window";
+    window.width = 519;
+    window.height = 371;
+    window.has_border = false;
+    window.controls.push_back(
+        control("超文本浏览框1"_gbk, ControlKind::HtmlView, {}, 0, 0, 312, 264));
+    return window;
+}
+
+rt::WindowSpec update_window_layout() {
+    rt::WindowSpec window;
+    window.name = "update_window";
+    window.caption = "正在升级..."_gbk;
+    window.width = 348;
+    window.height = 149;
+    auto& c = window.controls;
+    c.push_back(control("进度"_gbk, ControlKind::ProgressBar, {}, 17, 16, 304, 16));
+    c.push_back(control("百分"_gbk, ControlKind::Label, {}, 16, 53, 304, 24,
+                        "提示：发现新版本，更新中，请稍后...进度："_gbk));
+    c.push_back(control("标签3"_gbk, ControlKind::Label, {}, 0, 89, 56, 24, "文件大小："_gbk));
+    c.push_back(control("标签1"_gbk, ControlKind::Label, {}, 56, 89, 56, 24));
+    c.push_back(control("标签2"_gbk, ControlKind::Label, {}, 112, 89, 56, 24, "下载速度："_gbk));
+    c.push_back(control("速度"_gbk, ControlKind::Label, {}, 168, 89, 80, 24));
+    c.push_back(control("标签5"_gbk, ControlKind::Label, {}, 248, 89, 56, 24, "剩余时间："_gbk));
+    c.push_back(control("标签4"_gbk, ControlKind::Label, {}, 304, 88, 35, 24));
+    ControlSpec timer = control("时钟1"_gbk, ControlKind::Timer, {}, 0, 0, 0, 0);
+    timer.interval_ms = 1000;
+    c.push_back(std::move(timer));
+    c.push_back(control("ZIP压缩"_gbk, ControlKind::Invisible, {}, 0, 0, 0, 0, {}, false));
+    return window;
+}
+
+} // namespace shell

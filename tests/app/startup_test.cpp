@@ -1,0 +1,199 @@
+// The start-up sequence, the single-instance check and the version label.
+#include "app/program.h"
+#include "app/startup.h"
+#include "build_settings.h"
+#include "catalog/catalog_format.h"
+#include "catalog/catalog_state.h"
+#include "net/service_address.h"
+#include "parental/play_time_state.h"
+#include "runtime/events.h"
+#include "runtime/files.h"
+#include "runtime/ini.h"
+#include "runtime/processes.h"
+#include "support/main_window_fixture.h"
+#include "support/test_service.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace rt::literals;
+using testsupport::MainWindowFixture;
+
+TEST(SingleInstance, CountsTheOwnNameAndItsUpperCasedTailExactly) {
+    struct Case {
+        const char* running;
+        bool counted;
+    } cases[] = {{"kids.exe", true},  {"kids.EXE", true}, {"KIDS.EXE", false},
+                 {"kids.Exe", false}, {"kids", false},    {"kids.exe ", false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> names = {c.running};
+        EXPECT_EQ(app::count_program_copies(names, "kids.exe"), c.counted ? 1 : 0) << c.running;
+    }
+    std::vector<std::string> two = {"lanmei", "lanMEI", "bash"};
+    EXPECT_EQ(app::count_program_copies(two, "lanmei"), 2);
+    std::vector<std::string> short_name = {"ab", "AB"};
+    EXPECT_EQ(app::count_program_copies(short_name, "ab"), 2)
+        << "names shorter than three characters";
+}
+
+TEST(VersionLabel, FirstThreeCharactersOfTheFileVersion) {
+    EXPECT_EQ(app::version_label_of("10.2.0.1"), "10.");
+    EXPECT_EQ(app::version_label_of("2.6.0.0"), "2.6");
+    EXPECT_EQ(app::version_label_of(""), "");
+    EXPECT_EQ(rt::gbk_to_utf8(app::main_window_caption("10.")), "蓝莓小屋10.版");
+}
+
+class StartupTest : public MainWindowFixture {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        app::create_program_state();
+        app::bind_main_window_handlers(window);
+    }
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        app::testing::set_service_host("127.0.0.1:" + std::to_string(service.port()));
+        // The program file itself, so that the version label can be read from it.
+        std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
+                                        program_dir.path() /
+                                            rt::gbk_to_utf8(rt::program_file_name()));
+    }
+    void TearDown() override {
+        app::testing::set_service_host(std::nullopt);
+        MainWindowFixture::TearDown();
+    }
+    std::string settings() { return program_dir.read("peizi.ini"); }
+    testsupport::TestService service;
+};
+
+TEST_F(StartupTest, FirstRunCreatesTheRecentListAndDefaultSettingsAndStartsTheTimers) {
+    // The first catalog comes from disk, even where the service has another one.
+    service.put("儿童故事.ini", catalog::pack_catalog({"remote.swf"}, build_settings::catalog_key));
+    program_dir.write("data/儿童故事.ini", catalog::pack_catalog({"小熊.swf"_gbk, "月亮.txt"_gbk},
+                                                                 build_settings::catalog_key));
+    window().load();
+
+    EXPECT_TRUE(program_dir.exists("cy.txt"));
+    EXPECT_EQ(program_dir.read("cy.txt"), "");
+    ASSERT_TRUE(program_dir.exists("peizi.ini"));
+    std::string ini = rt::program_directory() + "\\peizi.ini";
+    EXPECT_EQ(rt::ini_read(ini, "运行时间"_gbk, "结束时间-小时"_gbk), "24");
+    EXPECT_EQ(rt::ini_read(ini, "开放目录"_gbk, "16"), "真"_gbk);
+
+    auto list = find<rt::ListView>("超级列表框1");
+    ASSERT_EQ(list.row_count(), 2);
+    EXPECT_EQ(rt::gbk_to_utf8(list.cell(0, 0)), "小熊");
+    EXPECT_EQ(rt::gbk_to_utf8(window().caption()),
+              "蓝莓小屋" + std::string(build_settings::file_version).substr(0, 3) + "版");
+    EXPECT_EQ(find<rt::Timer>("时钟3").interval_ms(), 200);
+    EXPECT_EQ(find<rt::Timer>("时钟4").interval_ms(), 2000);
+    EXPECT_EQ(parental::play_time_state().play_allowed, 1);
+    EXPECT_EQ(rt::gbk_to_utf8(catalog::catalog_state().current_list_path), "\\data\\儿童故事.ini");
+    EXPECT_EQ(net::service_address().service_base_url, service.base_address());
+    EXPECT_EQ(net::service_address().content_base_url, service.content_address());
+    EXPECT_EQ(find<rt::HtmlView>("超文本浏览框4").address(), service.content_address() + "gy.htm");
+    EXPECT_FALSE(find<rt::HtmlView>("超文本浏览框4").engine_started())
+        << "the browser engine waits until its hidden panel is first shown";
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StartupTest, WithoutAnyServiceTheWindowStillComesUpFromDisk) {
+    app::testing::set_service_host("127.0.0.1:" +
+                                   std::to_string(testsupport::unused_loopback_port()));
+    program_dir.write("data/儿童故事.ini",
+                      catalog::pack_catalog({"小熊.swf"_gbk}, build_settings::catalog_key));
+    window().load();
+    EXPECT_EQ(net::service_address().service_base_url, "");
+    EXPECT_EQ(find<rt::ListView>("超级列表框1").row_count(), 1);
+    EXPECT_NE(rt::gbk_to_utf8(window().caption()).find("蓝莓小屋"), std::string::npos);
+    EXPECT_EQ(find<rt::Timer>("时钟4").interval_ms(), 2000);
+}
+
+TEST_F(StartupTest, MissingRecentListDoesNotResetExistingSettings) {
+    const std::string saved =
+        "[运行时间]\r\n开始时间-小时=8\r\n周一=假\r\n[密码]\r\n密码=secret\r\n"_gbk;
+    program_dir.write("peizi.ini", saved);
+    window().load();
+    EXPECT_EQ(settings(), saved) << "the parent's settings keep their bytes";
+    EXPECT_EQ(program_dir.read("cy.txt"), "");
+    EXPECT_EQ(control("编辑框1").text(), "8");
+    EXPECT_FALSE(find<rt::CheckBox>("选择框18").checked());
+    EXPECT_EQ(control("编辑框7").text(), "") << "the password box is emptied on load";
+}
+
+TEST_F(StartupTest, ExistingRecentListIsKept) {
+    program_dir.write("cy.txt", "小熊.swf\r\n"_gbk);
+    window().load();
+    EXPECT_EQ(program_dir.read("cy.txt"), "小熊.swf\r\n"_gbk);
+}
+
+TEST_F(StartupTest, ClosingTheMainWindowEndsTheProcessWithZeroAndSavesNothing) {
+    window().load();
+    std::string settings_before = settings();
+    std::vector<int> exit_codes;
+    rt::testing::set_end_process_hook([&](int code) { exit_codes.push_back(code); });
+    control("编辑框1").set_text("9");
+    window().close();
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    EXPECT_EQ(settings(), settings_before);
+}
+
+TEST(SingleInstanceProcess, ASecondCopyOfTheSameFileIsRefused) {
+    std::vector<rt::MessageBoxCall> shown;
+    std::vector<int> exit_codes;
+    rt::testing::set_message_box_responder([&](const rt::MessageBoxCall& call) {
+        shown.push_back(call);
+        return rt::MessageAnswer::Ok;
+    });
+    rt::testing::set_end_process_hook([&](int code) { exit_codes.push_back(code); });
+
+    // Alone: nothing happens. (A copy of this test program run at the same time by someone
+    // else would count; the check cannot be made then.)
+    if (app::count_program_copies(rt::running_executable_names(), rt::program_file_name()) > 1)
+        GTEST_SKIP() << "another copy of this test program is running";
+    app::check_single_instance();
+    EXPECT_TRUE(shown.empty());
+
+    // A process under another file name is not a copy. Until its exec, the forked child is
+    // still this program; the close-on-exec pipe ends exactly when the exec has happened.
+    int exec_done[2];
+    ASSERT_EQ(pipe2(exec_done, O_CLOEXEC), 0);
+    pid_t other = fork();
+    if (other == 0) {
+        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(exec_done[1]);
+    char ignored;
+    ASSERT_EQ(read(exec_done[0], &ignored, 1), 0);
+    close(exec_done[0]);
+    app::check_single_instance();
+    EXPECT_TRUE(shown.empty());
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+
+    // A second process of this very executable file.
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    pid_t copy = fork();
+    if (copy == 0) {
+        close(gate[1]);
+        char byte;
+        (void)!read(gate[0], &byte, 1);
+        _exit(0);
+    }
+    close(gate[0]);
+    app::check_single_instance();
+    close(gate[1]);
+    int status = 0;
+    waitpid(copy, &status, 0);
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(rt::gbk_to_utf8(shown[0].text), "该程序已经运行");
+    EXPECT_EQ(rt::gbk_to_utf8(shown[0].title), "出错");
+    EXPECT_EQ(shown[0].icon, rt::MessageIcon::Error);
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    rt::testing::set_message_box_responder(nullptr);
+    rt::testing::set_end_process_hook(nullptr);
+}

@@ -1,0 +1,101 @@
+// The category bar, the parenting button and the topic buttons.
+#include "build_settings.h"
+#include "catalog/catalog_format.h"
+#include "catalog/catalog_state.h"
+#include "catalog/category_buttons.h"
+#include "support/main_window_fixture.h"
+
+using namespace rt::literals;
+
+class CategoryButtonsTest : public testsupport::MainWindowFixture {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        catalog::reset_catalog_state();
+        catalog::bind_category_buttons(window);
+    }
+    std::string list_path() { return rt::gbk_to_utf8(catalog::catalog_state().current_list_path); }
+    int slot(int n) { return catalog::catalog_state().synced_slot(n); }
+    rt::ListView list() { return find<rt::ListView>("超级列表框1"); }
+    void press(int n) { click(("超级按钮" + std::to_string(n)).c_str()); }
+};
+
+TEST_F(CategoryButtonsTest, ClosedCategoryIsRefusedAndChangesNothing) {
+    program_dir.write("data/儿童故事.ini",
+                      catalog::pack_catalog({"小熊.swf"_gbk}, build_settings::catalog_key));
+    catalog::catalog_state().current_list_path = "\\cy.txt";
+    int row = list().add_row();
+    list().set_cell(row, 0, "before");
+    control("分组框3").show();
+    find<rt::CheckBox>("选择框1").set_checked(false);
+
+    press(1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(rt::gbk_to_utf8(messages[0].text), "该栏目被家长关闭!");
+    EXPECT_EQ(messages[0].title, "");
+    EXPECT_EQ(messages[0].icon, rt::MessageIcon::None);
+    EXPECT_EQ(messages[0].buttons, rt::MessageButtons::Ok);
+    EXPECT_EQ(list_path(), "\\cy.txt");
+    EXPECT_EQ(list().cell(0, 0), "before");
+    EXPECT_TRUE(control("分组框3").visible());
+    EXPECT_EQ(slot(1), 0);
+
+    find<rt::CheckBox>("选择框1").set_checked(true);
+    press(1);
+    EXPECT_EQ(list_path(), "\\data\\儿童故事.ini");
+    EXPECT_EQ(rt::gbk_to_utf8(list().cell(0, 0)), "小熊");
+    EXPECT_FALSE(control("分组框3").visible());
+}
+
+TEST_F(CategoryButtonsTest, FirstPressRefreshesLaterPressesReadTheLocalFileOnly) {
+    // Without a service the refresh shows as the empty local catalog it creates.
+    press(2);
+    EXPECT_EQ(slot(2), 1);
+    EXPECT_TRUE(program_dir.exists("data/成语故事.ini"));
+    std::filesystem::remove(program_dir.path() / "data/成语故事.ini");
+    press(2);
+    EXPECT_FALSE(program_dir.exists("data/成语故事.ini"))
+        << "no second refresh, even after a failed one";
+}
+
+TEST_F(CategoryButtonsTest, EveryTopCategoryLoadsItsOwnCatalog) {
+    const char* catalogs[] = {"儿童故事", "成语故事", "童话故事", "中文儿歌", "英文儿歌",
+                              "中文童谣", "中文诗词", "拼音学习", "百科常识", "休闲游戏",
+                              "学习数学", "学习语文", "学习外语", "MP3",      "MTV"};
+    for (int n = 1; n <= 15; ++n) {
+        press(n);
+        EXPECT_EQ(list_path(), std::string("\\data\\") + catalogs[n - 1] + ".ini") << n;
+        EXPECT_EQ(slot(n), 1);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CategoryButtonsTest, TopicButtonsBuildTheirCatalogFromPageAndCaption) {
+    struct Case {
+        int button;
+        const char* catalog;
+    } cases[] = {
+        {16, "\\data\\新生儿免疫接种.ini"}, {20, "\\data\\婴儿期免疫接种.ini"},
+        {42, "\\data\\学龄期幼儿园.ini"},   {48, "\\data\\幼儿园.ini"},
+        {57, "\\data\\心理健康.ini"},       {73, "\\data\\心理健康.ini"},
+        {77, "\\data\\宝贝安全.ini"},       {29, "\\data\\幼儿期行为语言.ini"},
+    };
+    for (const Case& c : cases) {
+        control("分组框3").show();
+        press(c.button);
+        EXPECT_EQ(list_path(), c.catalog) << c.button;
+        EXPECT_EQ(slot(c.button), 1) << "each button has its own slot";
+        EXPECT_FALSE(control("分组框3").visible());
+    }
+}
+
+TEST_F(CategoryButtonsTest, ParentingButtonOpensThePanelOnlyWhenOpen) {
+    press(78);
+    EXPECT_TRUE(control("分组框3").visible());
+    // Closing the category while the panel is open leaves the panel usable.
+    find<rt::CheckBox>("选择框16").set_checked(false);
+    press(46);
+    EXPECT_EQ(list_path(), "\\data\\胎教.ini");
+    press(78);
+    EXPECT_FALSE(control("分组框3").visible());
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"});
+}

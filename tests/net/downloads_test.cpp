@@ -1,0 +1,136 @@
+// Background downloads against the content service.
+#include "net/downloads.h"
+#include "runtime/events.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "support/test_service.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace rt::literals;
+
+namespace {
+
+// Handles window events until every download has ended (its task record is gone).
+void wait_for_downloads() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!net::download_tasks().empty() && std::chrono::steady_clock::now() < deadline)
+        rt::PumpingWait().wait(20);
+    ASSERT_TRUE(net::download_tasks().empty()) << "downloads did not end";
+}
+
+// Makes a file that cannot be deleted: immutable where the file system allows it, else a
+// read-only folder (which stops everyone but root).
+bool lock_file(const std::filesystem::path& file) {
+    int fd = open(file.c_str(), O_RDONLY);
+    int flags = 0;
+    bool locked = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                  (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0)
+        close(fd);
+    if (locked)
+        return true;
+    if (geteuid() == 0)
+        return false;
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
+    return true;
+}
+
+void unlock_file(const std::filesystem::path& file) {
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
+    int fd = open(file.c_str(), O_RDONLY);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0)
+        close(fd);
+}
+
+class DownloadsTest : public ::testing::Test {
+  protected:
+    std::string target_dir() { return rt::program_path(targets.native()); }
+    testsupport::TestService service;
+    testsupport::TempDir targets;
+};
+
+} // namespace
+
+TEST_F(DownloadsTest, CompletesIntoTheFinalName) {
+    service.put("小熊.swf", std::string(100000, 'b'));
+    net::start_download(service.content_address() + "小熊.swf"_gbk, target_dir(), "小熊.swf"_gbk);
+    EXPECT_EQ(net::download_tasks().size(), 1u) << "started in the background";
+    EXPECT_EQ(net::last_download_request().file_name, "小熊.swf"_gbk);
+    wait_for_downloads();
+    EXPECT_EQ(targets.read("小熊.swf"), std::string(100000, 'b'));
+    EXPECT_FALSE(targets.exists("小熊.swf.tmp"));
+}
+
+TEST_F(DownloadsTest, TwoDownloadsAtOnceEachRenameOnlyTheirOwnFile) {
+    service.put("a.mp3", std::string(300000, 'a'));
+    service.put("b.mp3", std::string(200000, 'b'));
+    net::start_download(service.content_address() + "a.mp3", target_dir() + "\\", "a.mp3");
+    net::start_download(service.content_address() + "b.mp3", target_dir(), "b.mp3");
+    EXPECT_EQ(net::download_tasks().size(), 2u);
+    wait_for_downloads();
+    EXPECT_EQ(targets.read("a.mp3"), std::string(300000, 'a'));
+    EXPECT_EQ(targets.read("b.mp3"), std::string(200000, 'b'));
+}
+
+TEST_F(DownloadsTest, AnOldTargetAndAnEarlierTmpAreReplaced) {
+    service.put("c.swf", "new content");
+    targets.write("c.swf", "old");
+    targets.write("c.swf.tmp", "half of an earlier attempt");
+    net::start_download(service.content_address() + "c.swf", target_dir(), "c.swf");
+    EXPECT_FALSE(targets.exists("c.swf.tmp") &&
+                 targets.read("c.swf.tmp") == "half of an earlier attempt");
+    wait_for_downloads();
+    EXPECT_EQ(targets.read("c.swf"), "new content");
+    EXPECT_FALSE(targets.exists("c.swf.tmp"));
+}
+
+TEST_F(DownloadsTest, ATargetThatCannotBeDeletedMeansNoDownload) {
+    service.put("d.swf", "new content");
+    targets.write("locked/d.swf", "old");
+    std::filesystem::path locked = targets.path() / "locked" / "d.swf";
+    if (!lock_file(locked))
+        GTEST_SKIP() << "no way to make an undeletable file here";
+    net::start_download(service.content_address() + "d.swf", target_dir() + "\\locked", "d.swf");
+    EXPECT_TRUE(net::download_tasks().empty());
+    unlock_file(locked);
+    EXPECT_EQ(targets.read("locked/d.swf"), "old");
+    EXPECT_FALSE(targets.exists("locked/d.swf.tmp"));
+}
+
+TEST_F(DownloadsTest, AFailedDownloadLeavesNoFinalFile) {
+    net::start_download(service.content_address() + "missing.swf", target_dir(), "missing.swf");
+    wait_for_downloads();
+    EXPECT_FALSE(targets.exists("missing.swf"));
+}
+
+TEST_F(DownloadsTest, ACompletionOfAnotherSizeKeepsTheTmpFile) {
+    // The component's events, as it would deliver them, for a task the table knows.
+    net::DownloadRecord& record = net::download_tasks().emplace_back();
+    record.directory = target_dir() + "\\";
+    record.file_name = "e.swf";
+    record.engine_task = std::make_unique<rt::DownloadTask>();
+    int id = record.engine_task->id();
+    targets.write("e.swf.tmp", "partial");
+
+    net::on_download_event(rt::DownloadEvent::SizeKnown, 100, id);
+    EXPECT_EQ(net::download_tasks()[0].expected_size, 100);
+    net::on_download_event(rt::DownloadEvent::Complete, 99, id);
+    EXPECT_TRUE(targets.exists("e.swf.tmp"));
+    EXPECT_FALSE(targets.exists("e.swf"));
+    EXPECT_EQ(net::download_tasks()[0].state, 0);
+    net::on_download_event(rt::DownloadEvent::Resumed, 0, id + 1000); // another task: ignored
+    net::on_download_event(rt::DownloadEvent::Finished, 0, id);
+    EXPECT_TRUE(net::download_tasks().empty());
+}

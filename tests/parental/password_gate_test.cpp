@@ -1,0 +1,134 @@
+// The password prompt and the settings panel behind it.
+#include "build_settings.h"
+#include "catalog/category_buttons.h"
+#include "parental/password.h"
+#include "parental/play_time_policy.h"
+#include "parental/play_time_state.h"
+#include "parental/settings_file.h"
+#include "parental/settings_panel.h"
+#include "runtime/ini.h"
+#include "support/main_window_fixture.h"
+
+using namespace rt::literals;
+
+class PasswordGateTest : public testsupport::MainWindowFixture {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        parental::reset_play_time_state();
+        parental::bind_settings_panel(window);
+        parental::bind_play_time_timer(window);
+        // The category bar obeys the panel's open flags.
+        catalog::bind_category_buttons(window);
+    }
+    void enter(const char* password) {
+        click("按钮3");
+        control("编辑框10").set_text(password);
+        click("按钮7");
+    }
+    bool panel_open() { return control("分组框6").visible(); }
+    bool prompt_open() { return control("分组框7").visible(); }
+};
+
+TEST_F(PasswordGateTest, DefaultPasswordOpensAFreshInstallShowingTheSavedValues) {
+    parental::save_parental_settings(); // first run
+    rt::ini_write(parental::settings_file_path(), "运行时间"_gbk, "开始时间-小时"_gbk, "7");
+    click("按钮3");
+    EXPECT_TRUE(prompt_open());
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签9").text()), "默认密码：907184");
+    control("编辑框10").set_text("907184");
+    click("按钮7");
+    EXPECT_TRUE(panel_open());
+    EXPECT_FALSE(prompt_open());
+    EXPECT_EQ(control("编辑框1").text(), "7");
+    EXPECT_EQ(control("编辑框7").text(), "");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PasswordGateTest, WrongPasswordShowsOneMessageAndClosesThePrompt) {
+    parental::save_parental_settings();
+    for (bool panel_was_open : {false, true}) {
+        messages.clear();
+        control("分组框6").set_visible(panel_was_open);
+        enter("123");
+        EXPECT_EQ(message_texts(),
+                  std::vector<std::string>{std::string("密码不对，找回密码请联系") +
+                                           build_settings::password_recovery_contact});
+        EXPECT_EQ(messages[0].title, "");
+        EXPECT_FALSE(prompt_open());
+        EXPECT_EQ(panel_open(), panel_was_open);
+    }
+}
+
+TEST_F(PasswordGateTest, SettingsButtonEmptiesTheEntryAndKeepsAnOpenPanel) {
+    control("分组框6").show();
+    click("按钮3");
+    control("编辑框10").set_text("typed");
+    click("按钮3");
+    EXPECT_EQ(control("编辑框10").text(), "");
+    EXPECT_TRUE(prompt_open());
+    EXPECT_TRUE(panel_open());
+}
+
+TEST_F(PasswordGateTest, EnteringAgainReloadsAndDropsUnsavedEdits) {
+    parental::save_parental_settings();
+    enter("907184");
+    find<rt::CheckBox>("选择框3").set_checked(false);
+    enter("907184");
+    EXPECT_TRUE(find<rt::CheckBox>("选择框3").checked());
+}
+
+TEST_F(PasswordGateTest, DiscardKeepsTheFileButTheChangeIsObeyedUntilTheNextLoad) {
+    parental::save_parental_settings();
+    std::string before = program_dir.read("peizi.ini");
+    enter("907184");
+    find<rt::CheckBox>("选择框3").set_checked(false);
+    click("按钮6");
+    EXPECT_FALSE(panel_open());
+    EXPECT_EQ(program_dir.read("peizi.ini"), before);
+    EXPECT_FALSE(find<rt::CheckBox>("选择框3").checked());
+    click("超级按钮3");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"});
+}
+
+TEST_F(PasswordGateTest, ANewSavedPasswordReplacesTheOldOne) {
+    parental::save_parental_settings();
+    enter("907184");
+    control("编辑框7").set_text("2468");
+    click("按钮5");
+    EXPECT_FALSE(panel_open());
+    enter("907184");
+    EXPECT_FALSE(panel_open());
+    EXPECT_EQ(messages.size(), 1u);
+    enter("2468");
+    EXPECT_TRUE(panel_open());
+}
+
+TEST_F(PasswordGateTest, MissingFileOpensOnlyForAnEmptyEntry) {
+    enter("907184");
+    EXPECT_FALSE(panel_open());
+    enter("");
+    EXPECT_TRUE(panel_open());
+}
+
+TEST_F(PasswordGateTest, LegacyPlainTextPasswordOpensAndIsHashedAtTheNextSave) {
+    program_dir.write("peizi.ini", "[密码]\r\n密码=letmein\r\n"_gbk);
+    enter("letmein");
+    ASSERT_TRUE(panel_open());
+    click("按钮5"); // empty password box: the stored value stays as it is
+    EXPECT_EQ(rt::ini_read(parental::settings_file_path(), "密码"_gbk, "密码"_gbk), "letmein");
+    enter("letmein");
+    control("编辑框7").set_text("letmein");
+    click("按钮5");
+    std::string stored = rt::ini_read(parental::settings_file_path(), "密码"_gbk, "密码"_gbk);
+    EXPECT_TRUE(parental::is_hashed_password(stored));
+    EXPECT_EQ(program_dir.read("peizi.ini").find("letmein"), std::string::npos);
+    enter("letmein");
+    EXPECT_TRUE(panel_open());
+}
+
+TEST_F(PasswordGateTest, CloseMarkHidesThePanelWithoutWriting) {
+    control("分组框6").show();
+    rt::testing::press_left_button(control("标签7"));
+    EXPECT_FALSE(panel_open());
+    EXPECT_FALSE(program_dir.exists("peizi.ini"));
+}

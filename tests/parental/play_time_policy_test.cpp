@@ -1,0 +1,114 @@
+// The play-time decision and the refusal the player gives.
+#include "parental/play_time_policy.h"
+#include "parental/play_time_state.h"
+#include "parental/settings_file.h"
+#include "parental/settings_panel.h"
+#include "runtime/clock.h"
+#include "runtime/files.h"
+#include "support/main_window_fixture.h"
+
+using namespace rt::literals;
+
+namespace {
+// 2026-12-14 is a Monday, 2026-12-15 a Tuesday.
+rt::LocalDateTime at(int day, int hour, int minute, int second) {
+    return rt::LocalDateTime{2026, 12, day, hour, minute, second, 0};
+}
+} // namespace
+
+class PlayTimePolicyTest : public testsupport::MainWindowFixture {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        parental::reset_play_time_state();
+        parental::bind_settings_panel(window);
+        parental::bind_play_time_timer(window);
+    }
+    bool allowed_at(const rt::LocalDateTime& now) {
+        rt::testing::set_local_clock(now);
+        parental::evaluate_play_time_policy();
+        return parental::play_time_state().play_allowed == 1;
+    }
+    void set_times(std::initializer_list<const char*> values) {
+        int box = 1;
+        for (const char* value : values)
+            control(("编辑框" + std::to_string(box++)).c_str()).set_text(value);
+    }
+};
+
+TEST(Weekday, KnownDates) {
+    EXPECT_EQ(rt::weekday_of(2026, 12, 13), 0);
+    EXPECT_EQ(rt::weekday_of(2026, 12, 14), 1);
+    EXPECT_EQ(rt::weekday_of(2024, 2, 29), 4);
+    EXPECT_EQ(rt::weekday_of(2000, 1, 1), 6);
+}
+
+TEST_F(PlayTimePolicyTest, WindowBoundsAreInclusiveOnATickedDay) {
+    set_times({"8", "0", "0", "20", "0", "0"});
+    find<rt::CheckBox>("选择框19").set_checked(false); // Tuesday
+    struct Case {
+        rt::LocalDateTime now;
+        bool allowed;
+    } cases[] = {
+        {at(14, 8, 0, 0), true},    {at(14, 20, 0, 0), true},  {at(14, 12, 30, 0), true},
+        {at(14, 7, 59, 59), false}, {at(14, 20, 0, 1), false}, {at(15, 12, 0, 0), false},
+        {at(15, 8, 0, 0), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(allowed_at(c.now), c.allowed)
+            << c.now.day << " " << c.now.hour << ":" << c.now.minute << ":" << c.now.second;
+}
+
+TEST_F(PlayTimePolicyTest, DefaultsAlwaysAllow) {
+    for (int day = 13; day <= 19; ++day)
+        for (auto [h, m, s] : {std::tuple{0, 0, 0}, {12, 0, 0}, {23, 59, 59}})
+            EXPECT_TRUE(allowed_at(at(day, h, m, s))) << day << " " << h;
+}
+
+TEST_F(PlayTimePolicyTest, EmptyBoxesAllowOnlyTheFirstSecondOfTheDay) {
+    set_times({"", "", "", "", "", ""});
+    EXPECT_TRUE(allowed_at(at(14, 0, 0, 0)));
+    EXPECT_FALSE(allowed_at(at(14, 0, 0, 1)));
+    find<rt::CheckBox>("选择框18").set_checked(false);
+    EXPECT_FALSE(allowed_at(at(14, 0, 0, 0)));
+}
+
+TEST_F(PlayTimePolicyTest, HandEditedStartAfterEndNeverAllows) {
+    program_dir.write("peizi.ini",
+                      "[运行时间]\r\n开始时间-小时=20\r\n结束时间-小时=8\r\n周一=真\r\n"_gbk);
+    parental::load_parental_settings();
+    for (int hour : {0, 7, 8, 12, 20, 23})
+        EXPECT_FALSE(allowed_at(at(14, hour, 0, 0))) << hour;
+}
+
+TEST_F(PlayTimePolicyTest, TextsThatAreNotNumbersReadAsTheirLeadingDigits) {
+    set_times({"8x", "", "", "9abc", "", ""});
+    EXPECT_TRUE(allowed_at(at(14, 8, 30, 0)));
+    EXPECT_FALSE(allowed_at(at(14, 9, 0, 1)));
+    set_times({"-5", "0", "0", "1", "0", "0"});
+    EXPECT_TRUE(allowed_at(at(14, 0, 0, 0))) << "\"-5\" has no leading digits and reads as 0";
+}
+
+TEST_F(PlayTimePolicyTest, UnsavedChangeOnThePanelIsObeyedAtTheNextEvaluation) {
+    control("分组框6").show();
+    EXPECT_TRUE(allowed_at(at(14, 10, 0, 0)));
+    find<rt::CheckBox>("选择框18").set_checked(false);
+    EXPECT_FALSE(allowed_at(at(14, 10, 0, 0)));
+}
+
+TEST_F(PlayTimePolicyTest, TimerTickReevaluates) {
+    rt::testing::set_local_clock(at(14, 10, 0, 0));
+    find<rt::CheckBox>("选择框18").set_checked(false);
+    parental::play_time_state().play_allowed = 1;
+    rt::testing::fire_timer(find<rt::Timer>("时钟4"));
+    EXPECT_EQ(parental::play_time_state().play_allowed, 0);
+}
+
+TEST_F(PlayTimePolicyTest, RefusalShowsTheMessageAndSubstitutesTheAnimation) {
+    rt::testing::set_local_clock(at(14, 10, 0, 0));
+    EXPECT_EQ(parental::play_time_gate("item.swf"), "item.swf");
+    EXPECT_TRUE(messages.empty());
+    find<rt::CheckBox>("选择框18").set_checked(false);
+    EXPECT_EQ(parental::play_time_gate("item.swf"), rt::program_directory() + "\\ks.swf");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
+    EXPECT_EQ(messages[0].title, "");
+}
