@@ -10,9 +10,14 @@ packages=(
   libsqlite3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  pulseaudio libasound2-plugins xdotool
   fonts-noto-cjk xvfb xauth x11-utils imagemagick curl
 )
+
+# Node's own builds carry npm; Debian's nodejs needs its npm package beside it.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,7 +25,20 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+# The Flash runtime, pinned by its lock file.
+install_flash_runtime() {
+  local folder
+  folder="$(dirname "$0")/../web/ruffle"
+  if [ ! -f "$folder/node_modules/@ruffle-rs/ruffle/ruffle.js" ]; then
+    npm ci --prefix "$folder" --no-audit --no-fund --loglevel=error >/dev/null
+  fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  install_flash_runtime
+  exit 0
+fi
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
@@ -28,3 +46,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_flash_runtime

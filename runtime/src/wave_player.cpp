@@ -45,26 +45,38 @@ WavePlayer::WavePlayer(std::vector<std::uint8_t> wave) : wave_(std::move(wave)) 
     parsed_ = channels_ > 0 && sample_rate_ > 0 && (bits_ == 16 || bits_ == 8) && !pcm_.isEmpty();
 }
 
-WavePlayer::~WavePlayer() = default;
+WavePlayer::~WavePlayer() {
+    // Stopped first: a sink destroyed while active still takes a feed event after its stream
+    // is gone, which the sound server's client library answers with an abort.
+    if (sink_)
+        sink_->stop();
+}
 
 void WavePlayer::play() {
     if (!parsed_)
         return;
-    QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
+    // A press while the sound still plays starts it over from the beginning on the same
+    // sink: tearing a sink down and making another at once trips the sound server's client.
+    if (sink_ && sink_->state() == QAudio::ActiveState) {
+        buffer_->seek(0);
         return;
-    QAudioFormat format;
-    format.setSampleRate(sample_rate_);
-    format.setChannelCount(channels_);
-    format.setSampleFormat(bits_ == 16 ? QAudioFormat::Int16 : QAudioFormat::UInt8);
-    if (!device.isFormatSupported(format))
-        return;
-    if (sink_)
-        sink_->stop();
-    buffer_ = std::make_unique<QBuffer>();
-    buffer_->setData(pcm_);
-    buffer_->open(QIODevice::ReadOnly);
-    sink_ = std::make_unique<QAudioSink>(device, format);
+    }
+    if (!sink_) {
+        QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull())
+            return;
+        QAudioFormat format;
+        format.setSampleRate(sample_rate_);
+        format.setChannelCount(channels_);
+        format.setSampleFormat(bits_ == 16 ? QAudioFormat::Int16 : QAudioFormat::UInt8);
+        if (!device.isFormatSupported(format))
+            return;
+        buffer_ = std::make_unique<QBuffer>();
+        buffer_->setData(pcm_);
+        buffer_->open(QIODevice::ReadOnly);
+        sink_ = std::make_unique<QAudioSink>(device, format);
+    }
+    buffer_->seek(0);
     sink_->start(buffer_.get());
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/controls/html_view.h"
 #include "runtime/controls/lists.h"
 #include "runtime/controls/pickers.h"
+#include "runtime/controls/players.h"
 #include "runtime/controls/ranges.h"
 #include "runtime/controls/tabs.h"
 #include "runtime/controls/timers.h"

@@ -3,8 +3,11 @@
 #include "control_kind.h"
 #include "html_view_host.h"
 
+#include "../web/web_profile.h"
+
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace rt {
@@ -18,7 +21,7 @@ HtmlViewHost::HtmlViewHost(QWidget* parent) : QWidget(parent) {
 void HtmlViewHost::navigate(const QString& address) {
     address_ = address;
     if (view_)
-        view_->load(QUrl(address_));
+        view_->load(QUrl(web_address_for(address_)));
     else
         start_engine_if_due();
 }
@@ -32,8 +35,10 @@ void HtmlViewHost::start_engine_if_due() {
     if (view_ || address_.isEmpty() || !isVisible())
         return;
     view_ = new QWebEngineView(this);
+    view_->setPage(new QWebEnginePage(shared_web_profile(), view_));
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
     layout()->addWidget(view_);
-    view_->load(QUrl(address_));
+    view_->load(QUrl(web_address_for(address_)));
 }
 namespace {
 

@@ -1,0 +1,41 @@
+// The media player and the Flash player.
+#pragma once
+
+#include "runtime/control.h"
+
+#include <cstdint>
+
+namespace rt {
+
+// Audio and video: a program path or an http address, streamed while it loads. A file it
+// cannot open leaves the player empty; nothing is reported.
+class MediaPlayer : public Control {
+  public:
+    using Control::Control;
+    static constexpr ControlKind kinds[] = {ControlKind::MediaPlayer};
+    void set_url(std::string_view address);
+    std::string url() const;
+    void play();
+    void stop();
+    // Stretches video to the player's face; off keeps the picture's proportions.
+    void set_stretch_to_fit(bool stretch);
+    bool stretch_to_fit() const;
+    bool playing() const;
+    std::int64_t position_ms() const;
+    // Video frames shown since the media was set (for tests and diagnostics).
+    int frames_shown() const;
+};
+
+// Flash movies: a program path or an http address. A movie that does not exist unloads what
+// played and leaves the player blank.
+class FlashPlayer : public Control {
+  public:
+    using Control::Control;
+    static constexpr ControlKind kinds[] = {ControlKind::FlashPlayer};
+    void set_movie(std::string_view address);
+    std::string movie() const;
+    void play();
+    void stop();
+};
+
+} // namespace rt

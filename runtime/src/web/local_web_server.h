@@ -1,0 +1,36 @@
+// A small HTTP server on the loopback interface that hands the browser engine what it may not
+// fetch from disk or from a scheme of our own: the Flash runtime's files and the program's
+// local content. Every address carries a random token, so other programs on the machine
+// cannot guess one.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTcpServer>
+
+namespace rt::detail {
+
+class LocalWebServer : public QTcpServer {
+  public:
+    // The server, started on first use; null when it cannot listen.
+    static LocalWebServer* instance();
+
+    // "http://127.0.0.1:PORT/TOKEN/"
+    const QString& base() const { return base_; }
+    // The address of the Flash runtime's folder, ending in "/".
+    QString ruffle_base() const { return base_ + "ruffle/"; }
+    // The address of a local file (native path); only files inside the program directory are
+    // answered.
+    QString local_address(const QString& native_path) const;
+
+  private:
+    LocalWebServer();
+    void answer(class QTcpSocket* socket);
+    QString base_;
+    QByteArray token_;
+};
+
+// The folder of the Flash runtime's files carried beside the program.
+QString ruffle_folder();
+
+} // namespace rt::detail

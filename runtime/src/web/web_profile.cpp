@@ -1,0 +1,70 @@
+#include "web_profile.h"
+
+#include "../qt_text.h"
+#include "local_web_server.h"
+#include "runtime/files.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace rt::detail {
+namespace {
+
+// Autoplay with sound, no splash screen, no unmute overlay and no context menu: the child
+// sees the movie and nothing of the runtime behind it.
+QString ruffle_configuration(const QString& public_path) {
+    return QString("window.RufflePlayer = window.RufflePlayer || {};"
+                   "window.RufflePlayer.config = {publicPath: '%1', autoplay: 'on',"
+                   " splashScreen: false, unmuteOverlay: 'hidden', contextMenu: 'off',"
+                   " letterbox: 'on', warnOnUnsupportedContent: false, logLevel: 'error'};")
+        .arg(public_path);
+}
+
+void inject_flash_runtime(QWebEngineProfile* profile) {
+    LocalWebServer* server = LocalWebServer::instance();
+    QFile script_file(ruffle_folder() + "/ruffle.js");
+    if (!server || !script_file.open(QIODevice::ReadOnly))
+        return; // Flash content then stays as the page has it
+    QWebEngineScript script;
+    script.setName("flash-runtime");
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(ruffle_configuration(server->ruffle_base()) + "\n" +
+                         QString::fromUtf8(script_file.readAll()));
+    profile->scripts()->insert(script);
+}
+
+} // namespace
+
+QWebEngineProfile* shared_web_profile() {
+    static QWebEngineProfile* profile = [] {
+        // A profile without a storage name keeps everything in memory.
+        auto* created = new QWebEngineProfile(QCoreApplication::instance());
+        QWebEngineSettings* settings = created->settings();
+        settings->setDefaultTextEncoding("GBK");
+        // Left unset it reads false, but the audio context stays blocked until a click.
+        settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        inject_flash_runtime(created);
+        return created;
+    }();
+    return profile;
+}
+
+QString web_address_for(const QString& address) {
+    if (address.isEmpty() || address.contains("://") || address.startsWith("about:"))
+        return address;
+    // A program path: served from the local server, so that what the page loads beside it
+    // (movies, videos) loads from the same place.
+    QString native = QString::fromStdString(native_path(to_gbk(address)));
+    if (LocalWebServer* server = LocalWebServer::instance())
+        return server->local_address(native);
+    return "file://" + native;
+}
+
+} // namespace rt::detail

@@ -1,0 +1,84 @@
+// The Flash player shows a real movie: the stage gets drawn and moves. Runs on a real display
+// (the test script starts Xvfb); Qt's offscreen platform cannot show web content.
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "runtime/window.h"
+#include "support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool wait_until(const std::function<bool()>& condition, int bound_ms) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition() && elapsed.elapsed() < bound_ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return condition();
+}
+
+class FlashPlayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (Xvfb)";
+        rt::testing::set_program_directory(program_dir.native());
+        rt::WindowSpec spec;
+        spec.name = "test";
+        spec.width = 400;
+        spec.height = 300;
+        rt::ControlSpec flash;
+        flash.name = "flash";
+        flash.kind = rt::ControlKind::FlashPlayer;
+        flash.width = 400;
+        flash.height = 300;
+        spec.controls = {flash};
+        window = std::make_unique<rt::Window>(spec);
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        rt::testing::set_program_directory(std::nullopt);
+    }
+    QImage grab() {
+        std::string png = (program_dir.path() / "grab.png").string();
+        window->save_screenshot(png);
+        return QImage(QString::fromStdString(png));
+    }
+    static bool drawn(const QImage& image) {
+        int coloured = 0;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                coloured += qGray(image.pixel(x, y)) > 40;
+        return coloured > 100;
+    }
+    testsupport::TempDir program_dir;
+    std::unique_ptr<rt::Window> window;
+};
+
+TEST_F(FlashPlayerTest, OpeningAnimationDrawsAndMoves) {
+    std::filesystem::copy_file(std::filesystem::path(LANMEI_BIN_DIR) / "ks.swf",
+                               program_dir.path() / "ks.swf");
+    auto flash = window->find<rt::FlashPlayer>("flash");
+    flash.set_movie(rt::program_directory() + "\\ks.swf");
+    flash.play();
+    ASSERT_TRUE(wait_until([&] { return drawn(grab()); }, 30000)) << "the stage stayed blank";
+    QImage first = grab();
+    EXPECT_TRUE(wait_until([&] { return grab() != first; }, 5000)) << "the movie did not move";
+}
+
+TEST_F(FlashPlayerTest, MissingMovieLeavesThePlayerBlank) {
+    auto flash = window->find<rt::FlashPlayer>("flash");
+    flash.set_movie(rt::program_directory() + "\\1.swf");
+    flash.play();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(drawn(grab()));
+}
+
+} // namespace
