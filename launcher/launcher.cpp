@@ -92,6 +92,8 @@ int run_launcher_from(const std::string& own_path) {
     const std::string folder = *temp_directory + fields->folder_name;
     if (!os::prepare_private_folder(folder))
         return fail(no_temp_directory);
+    // A start that was cut short may have left half-written files beside the real ones.
+    os::remove_abandoned_replacements(folder);
     const std::string folder_prefix = folder + os::path_separator;
     const std::uint32_t stated_size = fields->stated_size;
 

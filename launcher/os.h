@@ -39,12 +39,19 @@ bool prepare_private_folder(const std::string& path);
 
 // True when the file exists as a regular file (not a link) holding exactly these bytes.
 bool file_holds(const std::string& path, std::string_view bytes);
-// Replaces the file with these bytes (written beside it, then renamed over it).
+// Replaces the file with these bytes (written beside it as "NAME.new.PID", then renamed over
+// it).
 bool write_file_replacing(const std::string& path, std::string_view bytes);
+// Removes the "NAME.new.PID" files in the folder that a start which was cut short left behind:
+// those whose process no longer runs, and those of this process's id (left by an earlier
+// process that had it). Files of a copy still starting stay.
+void remove_abandoned_replacements(const std::string& folder);
 
 void* load_library(const std::string& path);
 void* find_export(void* library, const char* name);
 
+// On standard error, and in a message box when a display is there, since a launcher started
+// from the desktop has nobody reading its standard error.
 void show_error(std::string_view text);
 
 inline constexpr char path_separator = '/';

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
@@ -111,16 +113,47 @@ bool write_file_replacing(const std::string& path, std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+// The process id of a "NAME.new.PID" file name; nothing for any other name.
+std::optional<pid_t> replacement_writer(std::string_view name) {
+    constexpr std::string_view marker = ".new.";
+    std::size_t at = name.rfind(marker);
+    if (at == std::string_view::npos || at == 0)
+        return std::nullopt;
+    std::string_view digits = name.substr(at + marker.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return static_cast<pid_t>(std::stol(std::string(digits)));
+}
+
+bool process_runs(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+void remove_abandoned_replacements(const std::string& folder) {
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return;
+    const pid_t own_pid = getpid();
+    while (const dirent* entry = readdir(directory)) {
+        std::optional<pid_t> writer = replacement_writer(entry->d_name);
+        // Another copy starting at the same time writes the same folder: its files stay.
+        if (writer && (*writer == own_pid || !process_runs(*writer)))
+            unlinkat(dirfd(directory), entry->d_name, 0);
+    }
+    closedir(directory);
+}
+
 void* load_library(const std::string& path) {
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void* find_export(void* library, const char* name) {
     return dlsym(library, name);
-}
-
-void show_error(std::string_view text) {
-    std::fprintf(stderr, "Error: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 } // namespace launcher::os

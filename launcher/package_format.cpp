@@ -31,8 +31,29 @@ std::string default_folder_name(std::uint32_t package_number) {
 }
 
 bool is_plain_name(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos &&
-           name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;
+    if (name.empty())
+        return false;
+    bool after_dot = false;
+    for (std::size_t at = 0; at < name.size();) {
+        auto byte = static_cast<unsigned char>(name[at]);
+        // A GBK lead byte takes its trail byte with it: a trail 0x5C belongs to its character
+        // and is no backslash. A lead byte without a valid trail makes no name.
+        if (byte >= 0x81 && byte <= 0xFE) {
+            if (at + 1 >= name.size())
+                return false;
+            auto trail = static_cast<unsigned char>(name[at + 1]);
+            if (!((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE)))
+                return false;
+            after_dot = false;
+            at += 2;
+            continue;
+        }
+        if (byte == '/' || byte == '\\' || (byte == '.' && after_dot))
+            return false;
+        after_dot = byte == '.';
+        ++at;
+    }
+    return true;
 }
 
 std::optional<PayloadFields> read_payload(std::string_view payload, std::uint32_t package_number) {

@@ -24,7 +24,8 @@ void scramble_payload(unsigned char* payload, std::size_t size, std::uint32_t ke
 // The extraction folder's name when the payload names none: "E_N" + number in upper-case hex.
 std::string default_folder_name(std::uint32_t package_number);
 
-// A plain file or folder name: not empty, no "/", "\" or "..".
+// A plain file or folder name: not empty, no "/", "\" or "..", read as GBK characters (a lead
+// byte 0x81-0xFE and its trail byte are one character).
 bool is_plain_name(std::string_view name);
 
 // What an unscrambled payload holds: the extraction folder's name (the default one when the

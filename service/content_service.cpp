@@ -1,8 +1,10 @@
 #include "content_service.h"
 
+#include "net/service_paths.h"
 #include "runtime/text.h"
 
 #include <atomic>
+#include <charconv>
 #include <fstream>
 #include <httplib.h>
 #include <thread>
@@ -12,22 +14,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool name_shape_is_safe(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos)
+enum class NameEncoding { utf8, gbk };
+
+// How many bytes the character at `at` takes: in GBK a lead byte 0x81-0xFE takes its trail
+// byte with it, so a trail 0x5C is no backslash. 0 for a lead byte without a valid trail.
+size_t character_length(std::string_view name, size_t at, NameEncoding encoding) {
+    auto byte = static_cast<unsigned char>(name[at]);
+    // UTF-8 never uses an ASCII byte inside a longer character, so bytes are characters here.
+    if (encoding == NameEncoding::utf8 || byte < 0x81 || byte == 0xFF)
+        return 1;
+    if (at + 1 >= name.size())
+        return 0;
+    auto trail = static_cast<unsigned char>(name[at + 1]);
+    bool valid_trail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE);
+    return valid_trail ? 2 : 0;
+}
+
+bool name_shape_is_safe(std::string_view name, NameEncoding encoding) {
+    if (name.empty())
         return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        std::string_view segment = name.substr(
-            start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (segment.empty() || segment == "." || segment == "..")
+    size_t segment_start = 0;
+    auto segment_is_safe = [&](size_t end) {
+        std::string_view segment = name.substr(segment_start, end - segment_start);
+        return !segment.empty() && segment != "." && segment != "..";
+    };
+    for (size_t at = 0; at < name.size();) {
+        size_t length = character_length(name, at, encoding);
+        if (length == 0)
             return false;
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
+        if (length == 1) {
+            char c = name[at];
+            if (c == '\\' || c == '\0')
+                return false;
+            if (c == '/') {
+                if (!segment_is_safe(at))
+                    return false;
+                segment_start = at + 1;
+            }
+        }
+        at += length;
     }
-    return true;
+    return segment_is_safe(name.size());
 }
 
 bool is_valid_utf8(std::string_view text) {
@@ -82,19 +109,90 @@ std::string content_type_of(const fs::path& file) {
 } // namespace
 
 std::optional<fs::path> resolve_content_name(const fs::path& content_root, std::string_view name) {
-    if (!name_shape_is_safe(name))
-        return std::nullopt;
     std::error_code ec;
     fs::path root = fs::canonical(content_root, ec);
     if (ec)
         return std::nullopt;
     // The program sends GBK bytes as they are; browsers send UTF-8.
-    if (is_valid_utf8(name)) {
+    if (is_valid_utf8(name) && name_shape_is_safe(name, NameEncoding::utf8)) {
         if (auto found = existing_file_within(root, std::string(name)))
             return found;
     }
+    if (!name_shape_is_safe(name, NameEncoding::gbk))
+        return std::nullopt;
     return existing_file_within(root, rt::gbk_to_utf8(name));
 }
+
+std::optional<ListenAddress> parse_listen_address(std::string_view text) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return std::nullopt;
+    std::string_view host = text.substr(0, colon), port_text = text.substr(colon + 1);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    int port = -1;
+    auto [end, error] =
+        std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+    if (host.empty() || port_text.empty() || error != std::errc() ||
+        end != port_text.data() + port_text.size() || port < 0 || port > 65535)
+        return std::nullopt;
+    return ListenAddress{std::string(host), port};
+}
+
+std::optional<std::string> base_address_for_host(std::string_view host_header) {
+    std::string_view name = host_header, port;
+    if (!name.empty() && name.front() == '[') {
+        size_t close = name.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        std::string_view inside = name.substr(1, close - 1);
+        if (inside.empty() ||
+            inside.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
+            return std::nullopt;
+        port = name.substr(close + 1);
+        name = name.substr(0, close + 1);
+    } else {
+        size_t colon = name.find(':');
+        if (colon != std::string_view::npos) {
+            port = name.substr(colon);
+            name = name.substr(0, colon);
+        }
+        if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                   "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+                                std::string_view::npos)
+            return std::nullopt;
+    }
+    // The port part, when there is one: ":" and one to five digits.
+    if (!port.empty() && (port.front() != ':' || port.size() < 2 || port.size() > 6 ||
+                          port.find_first_not_of("0123456789", 1) != std::string_view::npos))
+        return std::nullopt;
+    return "http://" + std::string(host_header) + "/";
+}
+
+namespace {
+
+bool is_wildcard_host(std::string_view host) {
+    return host == "0.0.0.0" || host == "::";
+}
+
+// A route pattern that matches exactly this path: httplib reads patterns as regular
+// expressions, and the protocol's names hold dots.
+std::string exact_route(std::string_view path) {
+    std::string pattern;
+    for (char c : path) {
+        if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+bool expects_body(const httplib::Request& request) {
+    return request.method == "POST" || request.method == "PUT" || request.method == "PATCH" ||
+           request.method == "DELETE" || request.method == "PRI";
+}
+
+} // namespace
 
 struct ContentService::Impl {
     ServiceOptions options;
@@ -102,6 +200,7 @@ struct ContentService::Impl {
     std::thread thread;
     int bound_port = 0;
     GatewayHandler gateway;
+    std::function<void()> interrupt_gateway;
 };
 
 ContentService::ContentService(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
@@ -112,20 +211,59 @@ ContentService::~ContentService() {
     stop();
 }
 
-void ContentService::set_gateway(GatewayHandler gateway) {
+void ContentService::set_gateway(GatewayHandler gateway, std::function<void()> interrupt) {
     impl_->gateway = std::move(gateway);
+    impl_->interrupt_gateway = std::move(interrupt);
 }
 
 bool ContentService::start() {
+    using namespace net::service_paths;
     Impl& impl = *impl_;
     httplib::Server& server = impl.server;
     const fs::path content_root = impl.options.root / "lmwz";
 
-    server.Get("/lmxw.asp", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content(base_address(), "text/plain");
+    // Bodies with a declared length past the limit are refused by the server itself. A body
+    // without one (chunked, or read up to the end of the connection) would be read whole into
+    // memory before any handler runs, so such requests are refused before routing.
+    server.set_payload_max_length(max_request_body_bytes);
+    server.set_pre_routing_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+            bool chunked =
+                request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+            if (chunked || (expects_body(request) && !request.has_header("Content-Length"))) {
+                response.status = 411;
+                response.set_header("Connection", "close");
+                response.set_content("a body needs a Content-Length", "text/plain");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    // Idle connections are kept open only briefly, so that stopping does not wait for them.
+    server.set_keep_alive_timeout(1);
+
+    const std::string entry_route = exact_route(std::string("/") + entry_page);
+    const std::string content_route = exact_route(std::string("/") + content_folder) + "(.+)";
+    const std::string gateway_route =
+        exact_route(std::string("/") + gateway_folder + gateway_script);
+
+    server.Get(entry_route, [this](const httplib::Request& request, httplib::Response& response) {
+        const ServiceOptions& options = impl_->options;
+        std::optional<std::string> address;
+        if (!options.public_address.empty())
+            address = options.public_address;
+        else if (!is_wildcard_host(options.host))
+            address = base_address();
+        else
+            address = base_address_for_host(request.get_header_value("Host"));
+        if (!address) {
+            response.status = 400;
+            response.set_content("unusable Host header", "text/plain");
+            return;
+        }
+        response.set_content(*address, "text/plain");
     });
-    server.Get("/lmwz/(.+)", [content_root](const httplib::Request& request,
-                                            httplib::Response& response) {
+    server.Get(content_route, [content_root](const httplib::Request& request,
+                                             httplib::Response& response) {
         std::optional<fs::path> file = resolve_content_name(content_root, request.matches[1].str());
         if (!file) {
             response.status = 404;
@@ -150,7 +288,7 @@ bool ContentService::start() {
             });
     });
     server.Post(
-        "/db/miro2.asp", [&impl](const httplib::Request& request, httplib::Response& response) {
+        gateway_route, [&impl](const httplib::Request& request, httplib::Response& response) {
             std::string reply = "-1";
             if (impl.gateway && request.has_param("AC"))
                 reply = impl.gateway(request.get_param_value("AC"), request.get_param_value("SQL"));
@@ -186,6 +324,9 @@ bool ContentService::start() {
 void ContentService::stop() {
     if (!impl_->thread.joinable())
         return;
+    // Statements in flight end now, so the server's workers can finish their requests.
+    if (impl_->interrupt_gateway)
+        impl_->interrupt_gateway();
     impl_->server.stop();
     impl_->thread.join();
 }

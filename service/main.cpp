@@ -1,40 +1,72 @@
-// lanmei-service --root DIR [--listen HOST:PORT]
+// lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL]
 // Serves the entry page, the content library under DIR/lmwz and the database gateway.
+#include "build_settings.h"
 #include "content_service.h"
 #include "gateway_service.h"
+#include "net/service_paths.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
+#include <sqlite3.h>
 #include <string>
+
+namespace {
+
+constexpr const char* usage =
+    "usage: lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL]\n";
+
+// SQLite's memory for all gateway statements together; a statement that needs more fails.
+constexpr sqlite3_int64 database_memory_bytes = 256 * 1024 * 1024;
+// After a stop request the service waits this long for requests still being answered (a slow
+// client sending its request, say), then ends anyway.
+constexpr auto stop_grace = std::chrono::seconds(2);
+
+} // namespace
 
 int main(int argc, char** argv) {
     service::ServiceOptions options;
     options.root = ".";
+    // Without --listen the service listens where the program looks for it by default.
+    std::optional<service::ListenAddress> listen =
+        service::parse_listen_address(build_settings::service_host);
+    if (!listen) {
+        std::fprintf(stderr, "lanmei-service: the built-in host %s is not HOST:PORT\n",
+                     build_settings::service_host);
+        return 2;
+    }
+    if ((argc - 1) % 2 != 0) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i], value = argv[i + 1];
         if (flag == "--root") {
             options.root = value;
         } else if (flag == "--listen") {
-            size_t colon = value.rfind(':');
-            if (colon == std::string::npos) {
+            listen = service::parse_listen_address(value);
+            if (!listen) {
                 std::fprintf(stderr, "lanmei-service: --listen wants HOST:PORT\n");
                 return 2;
             }
-            options.host = value.substr(0, colon);
-            options.port = std::atoi(value.c_str() + colon + 1);
+        } else if (flag == "--public-address") {
+            options.public_address = value;
+            if (options.public_address.empty() || options.public_address.back() != '/')
+                options.public_address += '/';
         } else {
-            std::fprintf(stderr, "usage: lanmei-service --root DIR [--listen HOST:PORT]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
     }
-    if ((argc - 1) % 2 != 0) {
-        std::fprintf(stderr, "usage: lanmei-service --root DIR [--listen HOST:PORT]\n");
-        return 2;
-    }
+    options.host = listen->host;
+    options.port = listen->port;
 
     // Signals are taken by a waiting thread, so that stopping runs outside a signal handler.
     sigset_t stop_signals;
@@ -43,15 +75,19 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+    sqlite3_hard_heap_limit64(database_memory_bytes);
+
     std::mutex log_mutex;
     options.log = [&log_mutex](const std::string& line) {
         std::lock_guard lock(log_mutex);
         std::cout << line << std::endl;
     };
     service::ContentService content(options);
-    service::GatewayService gateway(options.root / "db" / "lanmei.sqlite");
+    service::GatewayService gateway(options.root / net::service_paths::gateway_folder /
+                                    "lanmei.sqlite");
     content.set_gateway(
-        [&gateway](std::string_view ac, std::string_view sql) { return gateway.answer(ac, sql); });
+        [&gateway](std::string_view ac, std::string_view sql) { return gateway.answer(ac, sql); },
+        [&gateway] { gateway.interrupt_all(); });
     if (!content.start()) {
         std::fprintf(stderr, "lanmei-service: cannot listen on %s:%d\n", options.host.c_str(),
                      options.port);
@@ -62,7 +98,13 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&stop_signals, &received);
-    content.stop();
-    std::cout << "lanmei-service: stopped" << std::endl;
+    auto stopped = std::async(std::launch::async, [&content] { content.stop(); });
+    bool in_time = stopped.wait_for(stop_grace) == std::future_status::ready;
+    {
+        std::lock_guard lock(log_mutex);
+        std::cout << "lanmei-service: stopped" << std::endl;
+    }
+    if (!in_time)
+        std::_Exit(0); // the requests still open are dropped with the process
     return 0;
 }

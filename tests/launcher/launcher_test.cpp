@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -57,6 +58,9 @@ class LauncherTest : public ::testing::Test {
         fs::create_directory(runtime_dir);
         fs::permissions(runtime_dir, fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+        // Errors would also open message boxes on a developer's desktop.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
     }
     void TearDown() override {
         unsetenv("XDG_RUNTIME_DIR");
@@ -266,7 +270,76 @@ TEST_F(LauncherTest, PlantedFoldersAreRefusedAndPlantedKernelsReplaced) {
     EXPECT_EQ(read_file(runtime_dir / "Shared" / "krnln.fnr"), kernel("a"));
 }
 
+TEST_F(LauncherTest, GbkNamesAreReadACharacterAtATime) {
+    // "癨" is B0 5C in GBK: its trail byte is the code of a backslash.
+    const std::string gbk_with_backslash_trail = "\xB0\x5C";
+    struct Case {
+        const char* what;
+        std::string name;
+        bool plain;
+    } cases[] = {
+        {"trail byte 0x5C", gbk_with_backslash_trail + ".dll", true},
+        {"trail byte 0x5C at the end", "a" + gbk_with_backslash_trail, true},
+        {"a real backslash after it", gbk_with_backslash_trail + "\\x", false},
+        {"a real slash after it", gbk_with_backslash_trail + "/x", false},
+        {"dot dot after it", gbk_with_backslash_trail + "..", false},
+        {"a lead byte before a slash", "\x81/x", false},
+        {"a lead byte before a dot", "\x81..", false},
+        {"a lead byte at the end", "a\xB0", false},
+        {"dot dot", "..", false},
+        {"dot dot inside", "a..b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(launcher::is_plain_name(c.name), c.plain) << c.what;
+
+    const std::string folder = gbk_with_backslash_trail;
+    const std::string library = gbk_with_backslash_trail + ".dll";
+    Outcome outcome = run(packed(
+        launcher::build_package({{library, "x"}, {"krnln.fnr", kernel("a")}}, 1, folder, 5)));
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.out, "kernel A ran with image LANMEI-PROGRAM-IMAGE\n");
+    EXPECT_EQ(read_file(runtime_dir / folder / library), "x");
+}
+
+TEST_F(LauncherTest, LeftoversOfAnInterruptedStartAreRemoved) {
+    pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string ended_pid = std::to_string(ended);
+    // The test runs the launcher in its own process; the parent is a process that runs.
+    const std::string own_pid = std::to_string(getpid());
+    const std::string running_pid = std::to_string(getppid());
+    struct Case {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {"krnln.fnr.new." + ended_pid, false},
+        {"other.dll.new." + ended_pid, false},
+        {"krnln.fnr.new." + own_pid, false}, // would stop this start from writing the kernel
+        {"other.dll.new." + running_pid, true},
+        {"notes.new.txt", true},
+        {"other.dll.new.12x", true},
+        {"other.dll", true},
+    };
+    const fs::path folder = runtime_dir / "Left";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    for (const Case& c : cases)
+        write_file(folder / c.name, "half written");
+
+    Outcome outcome =
+        run(packed(launcher::build_package({{"krnln.fnr", kernel("a")}}, 1, "Left", 2)));
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.out, "kernel A ran with image LANMEI-PROGRAM-IMAGE\n");
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(folder / c.name), c.stays) << c.name;
+}
+
 TEST(LauncherProcess, PackedExecutableStartsTheKernel) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     std::string pattern = (fs::temp_directory_path() / "lanmei-packed-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(pattern.data()));
     fs::path dir = pattern;

@@ -1,0 +1,406 @@
+// The content service's bounds and its names: statement time, reply and value sizes, the SQL
+// functions a statement may call, request bodies, stopping while a statement runs; GBK names
+// and the base address the entry page publishes.
+#include "build_settings.h"
+#include "content_service.h"
+#include "gateway_service.h"
+#include "net/gateway_codec.h"
+#include "net/service_paths.h"
+#include "runtime/text.h"
+#include "support/loopback.h"
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void create_database(const fs::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "create table sys (版本 text, 下载地址 text);"
+                 "insert into sys values ('3.0', 'http://host/lmwz/lanmei-update.zip');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The gateway's address for a statement (UTF-8), stamped with the local time as the program
+// stamps it with the server's.
+std::string gateway_target(const std::string& statement) {
+    const std::vector<int> keys = net::parse_scrambler_keys(build_settings::scrambler_keys);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string text = net::statement_prefix(local.tm_hour, local.tm_min, local.tm_sec) +
+                       rt::utf8_to_gbk(statement);
+    return "/" + std::string(net::service_paths::gateway_folder) +
+           net::service_paths::gateway_script + "?AC=" + net::scramble_text("2", keys) +
+           "&SQL=" + net::scramble_text(text, keys);
+}
+
+// "(values(1),(2),...,(10)) NAME"
+std::string ten_rows(const std::string& name) {
+    std::string rows = "(values";
+    for (int i = 1; i <= 10; ++i)
+        rows += (i > 1 ? ",(" : "(") + std::to_string(i) + ")";
+    return rows + ") " + name;
+}
+
+// A cross join of `count` ten-row lists: 10^count rows from a short statement.
+std::string cross_join(int count) {
+    std::string from;
+    for (int i = 0; i < count; ++i)
+        from += (i > 0 ? ", " : "") + ten_rows("t" + std::to_string(i));
+    return from;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// The content service with the gateway over a small database, on a free loopback port.
+class ServiceWithGateway {
+  public:
+    explicit ServiceWithGateway(service::GatewayLimits limits = {}, std::string host = "127.0.0.1",
+                                std::string public_address = "") {
+        fs::create_directories(root.path() / "lmwz");
+        fs::create_directories(root.path() / "db");
+        create_database(root.path() / "db" / "lanmei.sqlite");
+        gateway =
+            std::make_unique<service::GatewayService>(root.path() / "db" / "lanmei.sqlite", limits);
+        service::ServiceOptions options;
+        options.root = root.path();
+        options.host = std::move(host);
+        options.port = 0;
+        options.public_address = std::move(public_address);
+        content = std::make_unique<service::ContentService>(options);
+        content->set_gateway(
+            [this](std::string_view ac, std::string_view sql) { return gateway->answer(ac, sql); },
+            [this] { gateway->interrupt_all(); });
+        if (!content->start())
+            throw std::runtime_error("the content service could not start");
+    }
+    httplib::Client client() const { return httplib::Client("127.0.0.1", content->port()); }
+    // The gateway's reply as GBK bytes turned to UTF-8, or a note that none came.
+    std::string ask(const std::string& statement) const {
+        auto reply = client().Post(gateway_target(statement));
+        return reply ? rt::gbk_to_utf8(reply->body) : "(no answer)";
+    }
+
+    testsupport::TempDir root;
+    std::unique_ptr<service::GatewayService> gateway;
+    std::unique_ptr<service::ContentService> content;
+};
+
+} // namespace
+
+TEST(GatewayLimits, TheProgramsQueriesStillGetTheirRows) {
+    ServiceWithGateway service;
+    struct Case {
+        const char* statement;
+        const char* reply;
+    } cases[] = {
+        {"select 版本,下载地址 from sys",
+         "版本々下载地址々☆3.0々http://host/lmwz/lanmei-update.zip"},
+        {"select * from sys where 版本 = '3.0'",
+         "版本々下载地址々☆3.0々http://host/lmwz/lanmei-update.zip"},
+        {"select upper(substr(下载地址, 1, 4)), length(版本) from sys where 版本 like '3%'",
+         "upper(substr(下载地址, 1, 4))々length(版本)々☆HTTP々3"},
+        {"select count(*), coalesce(null, trim(' a ')) from sys",
+         "count(*)々coalesce(null, trim(' a '))々☆1々a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(service.ask(c.statement), c.reply) << c.statement;
+}
+
+// Each row must come back refused, and come back at all: a statement that ran unbounded would
+// hold the test until the harness's own time limit ends it.
+TEST(GatewayLimits, HostileStatementsAreRefused) {
+    ServiceWithGateway service;
+    std::string doubling = "'x'";
+    for (int i = 0; i < 20; ++i)
+        doubling = "replace(" + doubling + ", 'x', 'xx')"; // 2^20 bytes from a short statement
+    std::string wide = "'x'";
+    for (int i = 0; i < 3; ++i)
+        wide = "replace(" + wide + ", 'x', 'xxxxxxxx')"; // 512 bytes a row
+    struct Case {
+        const char* what;
+        std::string statement;
+    } cases[] = {
+        {"rows that are never output, from a cross join",
+         "select 1 from " + cross_join(10) + " where t0.column1 + t9.column1 < 0"},
+        {"a count over a cross join", "select count(*) from " + cross_join(10)},
+        {"an ordered cross join", "select t0.column1 from " + cross_join(8) + " order by 1 desc"},
+        {"zeroblob", "select hex(zeroblob(20000000))"},
+        {"randomblob", "select randomblob(1000000000)"},
+        {"printf with a huge width", "select printf('%.*c', 1000000000, 'x')"},
+        {"format with a huge width", "select format('%.*c', 1000000000, 'x')"},
+        {"a value past the length limit", "select " + doubling},
+        {"a reply past its size limit", "select " + wide + " from " + cross_join(4)},
+        {"a recursive query without end",
+         "with recursive c(x) as (select 1 union all select x + 1 from c) select x from c"},
+        {"a deeply nested expression", "select " + repeated("1+", 300) + "1"},
+        {"loading an extension", "select load_extension('/tmp/x.so')"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(service.ask(c.statement), "-1") << c.what;
+    EXPECT_EQ(service.ask("select 版本 from sys"), "版本々☆3.0") << "the gateway still answers";
+}
+
+TEST(GatewayLimits, StoppingInterruptsAStatementInFlight) {
+    // Only an interrupt can end this statement: its own time limit is far away.
+    service::GatewayLimits limits;
+    limits.statement_time = std::chrono::hours(1);
+    ServiceWithGateway service(limits);
+    std::promise<void> started;
+    service.gateway->set_statement_observer([&started] { started.set_value(); });
+    auto reply = std::async(std::launch::async, [&service] {
+        return service.ask("select count(*) from " + cross_join(12));
+    });
+    started.get_future().wait();
+    service.content->stop();
+    std::string answer = reply.get();
+    EXPECT_TRUE(answer == "-1" || answer == "(no answer)") << answer;
+    EXPECT_EQ(service.gateway->answer("", ""), "-1");
+}
+
+TEST(RequestBodies, OversizeBodiesAreRefusedAndTheNextRequestIsAnswered) {
+    ServiceWithGateway service;
+    const std::size_t body_bytes = 200u * 1024 * 1024;
+    const std::string block(64 * 1024, 'x');
+    // Hands out `body_bytes` bytes of body in blocks, as long as the service reads them.
+    auto provide = [&](size_t offset, httplib::DataSink& sink) {
+        if (offset >= body_bytes) {
+            sink.done();
+            return true;
+        }
+        return sink.write(block.data(), block.size());
+    };
+    std::string gateway = gateway_target("select 版本 from sys");
+    std::string entry = "/" + std::string(net::service_paths::entry_page);
+    struct Case {
+        const char* what;
+        std::function<httplib::Result(httplib::Client&)> send;
+    } cases[] = {
+        {"a declared length past the limit to the gateway",
+         [&](httplib::Client& client) {
+             return client.Post(
+                 gateway, body_bytes,
+                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                     return provide(offset, sink);
+                 },
+                 "application/octet-stream");
+         }},
+        {"a chunked body to the gateway",
+         [&](httplib::Client& client) {
+             return client.Post(
+                 gateway,
+                 [&](size_t offset, httplib::DataSink& sink) { return provide(offset, sink); },
+                 "application/octet-stream");
+         }},
+        {"a chunked body to the entry page",
+         [&](httplib::Client& client) {
+             return client.Post(
+                 entry,
+                 [&](size_t offset, httplib::DataSink& sink) { return provide(offset, sink); },
+                 "application/octet-stream");
+         }},
+    };
+    for (const Case& c : cases) {
+        httplib::Client client = service.client();
+        httplib::Result result = c.send(client);
+        // Refused with a status, or cut off: either way the body was not taken.
+        if (result) {
+            EXPECT_TRUE(result->status == 413 || result->status == 411)
+                << c.what << ": " << result->status;
+        }
+        httplib::Client next = service.client();
+        auto answered = next.Get(entry);
+        ASSERT_TRUE(answered) << c.what;
+        EXPECT_EQ(answered->status, 200) << c.what;
+    }
+    EXPECT_EQ(service.ask("select 版本 from sys"), "版本々☆3.0") << "a body-less POST still works";
+}
+
+TEST(ContentNames, GbkNamesWhoseTrailByteIsABackslashAreServed) {
+    testsupport::TempDir root;
+    // "癨" is B0 5C in GBK: its second byte is the code of a backslash.
+    root.write("lmwz/癨.txt", "one");
+    root.write("lmwz/故事/癨癨.txt", "two");
+    const fs::path content = root.path() / "lmwz";
+    struct Case {
+        const char* what;
+        std::string name;
+        const char* content; // null: refused
+    } cases[] = {
+        {"GBK bytes", "\xB0\x5C.txt", "one"},
+        {"UTF-8 bytes", "癨.txt", "one"},
+        {"in a folder, twice", rt::utf8_to_gbk("故事/") + "\xB0\x5C\xB0\x5C.txt", "two"},
+        {"a real backslash between folder and file",
+         rt::utf8_to_gbk("故事") + "\\" + "\xB0\x5C\xB0\x5C.txt", nullptr},
+        {"a real backslash after the character", "\xB0\x5C\\.txt", nullptr},
+        {"dot dot as a folder", "\xB0\x5C/../\xB0\x5C.txt", nullptr},
+        {"a lead byte that swallows a slash", "\x81/\xB0\x5C.txt", nullptr},
+        {"a lead byte at the end", "\xB0\x5C.txt\xB0", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::optional<fs::path> file = service::resolve_content_name(content, c.name);
+        if (c.content) {
+            ASSERT_TRUE(file) << c.what;
+            std::ifstream in(*file);
+            std::string bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes, c.content) << c.what;
+        } else {
+            EXPECT_FALSE(file) << c.what;
+        }
+    }
+
+    // The same through HTTP, raw and percent-encoded.
+    ServiceWithGateway service;
+    service.root.write("lmwz/癨.txt", "one");
+    httplib::Client client = service.client();
+    for (const char* target : {"/lmwz/\xB0\x5C.txt", "/lmwz/%B0%5C.txt"}) {
+        auto reply = client.Get(target);
+        ASSERT_TRUE(reply) << target;
+        EXPECT_EQ(reply->status, 200) << target;
+        EXPECT_EQ(reply->body, "one") << target;
+    }
+}
+
+TEST(PublishedAddress, ListenAddresses) {
+    struct Case {
+        const char* text;
+        std::optional<std::pair<std::string, int>> parsed;
+    } cases[] = {
+        {"127.0.0.1:8765", std::pair{"127.0.0.1", 8765}},
+        {"0.0.0.0:0", std::pair{"0.0.0.0", 0}},
+        {":::8080", std::pair{"::", 8080}},
+        {"[::]:8080", std::pair{"::", 8080}},
+        {"localhost", std::nullopt},
+        {":8080", std::nullopt},
+        {"host:", std::nullopt},
+        {"host:80x", std::nullopt},
+        {"host:65536", std::nullopt},
+        {"host:-1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::optional<service::ListenAddress> parsed = service::parse_listen_address(c.text);
+        ASSERT_EQ(parsed.has_value(), c.parsed.has_value()) << c.text;
+        if (parsed) {
+            EXPECT_EQ(parsed->host, c.parsed->first) << c.text;
+            EXPECT_EQ(parsed->port, c.parsed->second) << c.text;
+        }
+    }
+    EXPECT_TRUE(service::parse_listen_address(build_settings::service_host))
+        << "the built-in host is where the service listens by default";
+}
+
+TEST(PublishedAddress, AWildcardListenerPublishesTheAddressTheClientAskedFor) {
+    ServiceWithGateway service({}, "0.0.0.0");
+    const std::string port = std::to_string(service.content->port());
+    const std::string entry = "/" + std::string(net::service_paths::entry_page);
+    struct Case {
+        std::string host;
+        std::optional<std::string> published; // nothing: refused with 400
+    } cases[] = {
+        {"127.0.0.1:" + port, "http://127.0.0.1:" + port + "/"},
+        {"192.168.1.20:8765", "http://192.168.1.20:8765/"},
+        {"kids.example", "http://kids.example/"},
+        {"[::1]:8765", "http://[::1]:8765/"},
+        {"evil.example/lmwz/x", std::nullopt},
+        {"evil.example:80/x", std::nullopt},
+        {"a b", std::nullopt},
+        {"user@evil.example", std::nullopt},
+        {"host:", std::nullopt},
+        {"[::1", std::nullopt},
+        {"[zz]:80", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        httplib::Client client = service.client();
+        auto reply = client.Get(entry, {{"Host", c.host}});
+        ASSERT_TRUE(reply) << c.host;
+        if (c.published) {
+            EXPECT_EQ(reply->status, 200) << c.host;
+            EXPECT_EQ(reply->body, *c.published) << c.host;
+        } else {
+            EXPECT_EQ(reply->status, 400) << c.host;
+        }
+    }
+}
+
+TEST(PublishedAddress, APublicAddressWinsOverListenerAndHost) {
+    for (const char* listen_host : {"127.0.0.1", "0.0.0.0"}) {
+        ServiceWithGateway service({}, listen_host, "http://kids.example:8080/");
+        auto reply = service.client().Get("/" + std::string(net::service_paths::entry_page),
+                                          {{"Host", "elsewhere.example"}});
+        ASSERT_TRUE(reply) << listen_host;
+        EXPECT_EQ(reply->body, "http://kids.example:8080/") << listen_host;
+    }
+    ServiceWithGateway loopback;
+    auto reply = loopback.client().Get("/" + std::string(net::service_paths::entry_page),
+                                       {{"Host", "elsewhere.example"}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, loopback.content->base_address()) << "a loopback listener's own";
+}
+
+TEST(ServiceProcess, PublicAddressOption) {
+    testsupport::TempDir root;
+    fs::create_directories(root.path() / "db");
+    create_database(root.path() / "db" / "lanmei.sqlite");
+    int port = testsupport::unused_loopback_port();
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        std::string listen = "127.0.0.1:" + std::to_string(port);
+        execl(LANMEI_SERVICE, LANMEI_SERVICE, "--root", root.path().c_str(), "--listen",
+              listen.c_str(), "--public-address", "http://kids.example:8080",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    // Stopped on every way out of the test, failed assertions included.
+    struct StopChild {
+        pid_t pid;
+        ~StopChild() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } stop_child{child};
+    FILE* lines = fdopen(output[0], "r");
+    char first[512] = {};
+    ASSERT_TRUE(std::fgets(first, sizeof first, lines)) << "the service says where it serves";
+
+    httplib::Client client("127.0.0.1", port);
+    auto entry = client.Get("/" + std::string(net::service_paths::entry_page));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->body, "http://kids.example:8080/") << "the final slash is added";
+
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    stop_child.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::fclose(lines);
+}
