@@ -12,6 +12,8 @@
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
+#include "playback/list_activation.h"
+#include "playback/playback_state.h"
 #include "shell/layouts.h"
 #include "shell/main_window.h"
 
@@ -26,12 +28,14 @@ void bind_main_window_handlers(rt::Window& window) {
     parental::bind_settings_panel(window);
     parental::bind_play_time_timer(window);
     net::bind_update_timer(window);
+    playback::bind_content_list(window);
 }
 
 void create_program_state() {
     catalog::reset_catalog_state();
     net::reset_service_address();
     parental::reset_play_time_state();
+    playback::reset_playback_state();
 }
 
 int run_program() {

@@ -17,6 +17,7 @@
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "shell/main_window.h"
+#include "shell/version_label.h"
 
 namespace app {
 
@@ -41,9 +42,12 @@ void on_main_window_created() {
     using namespace net::service_paths;
     net::ServiceAddress& service = net::service_address();
     rt::Window& window = shell::main_window();
+    // Every network request before the window shows ends by this moment: a service that
+    // accepts connections and never answers must not keep the window away.
+    const net::RequestDeadline network_deadline = net::RequestDeadline::for_startup();
 
     // 1. Learn the service base address.
-    service.service_base_url = net::http_read_bytes(service_entry_address());
+    service.service_base_url = net::http_read_bytes(service_entry_address(), network_deadline);
     // 2. The settings panel's information page.
     window.find<rt::HtmlView>("超文本浏览框4"_gbk)
         .navigate(service.service_base_url + content_folder + "gy.htm");
@@ -52,7 +56,8 @@ void on_main_window_created() {
     // 4. One copy only.
     check_single_instance();
     // 5. Gateway and server clock; the result is not examined.
-    net::gateway_connect(service.service_base_url + gateway_folder, gateway_script, window);
+    net::gateway_connect(service.service_base_url + gateway_folder, gateway_script, window,
+                         network_deadline);
     // 6.
     parental::play_time_state().play_allowed = 1;
     // 7. Master volume; ends the program when it cannot be opened.
@@ -63,9 +68,9 @@ void on_main_window_created() {
     catalog::catalog_state().current_list_path = "\\data\\儿童故事.ini"_gbk;
     catalog::fill_list_from_catalog();
     // 10. Opening animation.
-    playback::play_item(playback::resolve_named_content("ks.swf"));
+    playback::play_item(playback::resolve_named_content("ks.swf", network_deadline));
     // 11.
-    window.set_caption(main_window_caption(version_label()));
+    window.set_caption(shell::main_window_caption(shell::version_label()));
     // 12. The update check fires once, 200 ms from now.
     window.find<rt::Timer>("时钟3"_gbk).set_interval_ms(200);
     // 13.

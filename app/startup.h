@@ -31,10 +31,4 @@ void check_single_instance();
 // equal to it, or to it with its last three characters upper-cased (exact comparison).
 int count_program_copies(std::span<const std::string> running_names, std::string_view own_name);
 
-// The first three characters of the program file's own file-version text ("2.6.0.0" -> "2.6").
-std::string version_label();
-std::string version_label_of(std::string_view file_version_text);
-// "蓝莓小屋" + label + "版".
-std::string main_window_caption(std::string_view label);
-
 } // namespace app

@@ -78,27 +78,34 @@ void fill_list_from_plain_list() {
     fill_list(false);
 }
 
-void refresh_catalog(std::string_view list_path) {
+void refresh_catalog(std::string_view list_path_given) {
+    // A copy: callers pass current_list_path itself, which a press during the GET changes.
+    const std::string list_path(list_path_given);
     // The catalog's name on the service is its list path without "\data\".
-    std::string_view catalog_name =
-        list_path.size() > data_folder.size() ? list_path.substr(data_folder.size()) : "";
-    std::string body =
-        net::http_get_text(net::service_address().content_base_url + std::string(catalog_name));
-    catalog_state().last_catalog_body = body;
+    std::string_view catalog_name = list_path.size() > data_folder.size()
+                                        ? std::string_view(list_path).substr(data_folder.size())
+                                        : "";
+    net::HttpReply reply =
+        net::http_get(net::service_address().content_base_url + std::string(catalog_name));
+    catalog_state().last_catalog_body = reply.body;
     rt::process_pending_events();
 
     const std::string directory = rt::program_directory();
-    const std::string local = directory + std::string(list_path);
+    const std::string local = directory + list_path;
     if (!rt::file_exists(local)) {
         rt::make_directory(directory + "\\data");
         rt::write_file(local, "");
     }
-    // A catalog of the same length is taken as unchanged; an error page saying "无法" is not
-    // a catalog.
-    if (body.size() > 10 && static_cast<std::int64_t>(body.size()) != rt::file_size(local) &&
+    // Only a 200 brings a catalog: any other status came with a page about the failure. A
+    // catalog of the same length is taken as unchanged; a page saying "无法" is not a catalog.
+    const std::string& body = reply.body;
+    if (reply.status == 200 && body.size() > 10 &&
+        static_cast<std::int64_t>(body.size()) != rt::file_size(local) &&
         body.find("无法"_gbk) == std::string::npos)
         rt::write_file(local, body);
-    fill_list_from_catalog();
+    // While the answer was awaited another list may have been chosen; it stays on show.
+    if (catalog_state().current_list_path == list_path)
+        fill_list_from_catalog();
 }
 
 } // namespace catalog

@@ -10,6 +10,14 @@ set(LANMEI_VOICE_LIBRARY_PAGE "http://127.0.0.1:8765/lmwz/voice.htm" CACHE STRIN
 set(LANMEI_CATALOG_KEY "417" CACHE STRING "Three-digit key at the end of every catalog")
 set(LANMEI_SCRAMBLER_KEYS "23,07,61,88,14,45" CACHE STRING "Key list of the gateway scrambler")
 set(LANMEI_TRUSTED_SIGNER "" CACHE STRING "Ed25519 public key (hex) of the update signer")
+set(LANMEI_HTTP_TIME_LIMIT_SECONDS "120" CACHE STRING
+    "Longest a synchronous GET or HEAD may take before it counts as failed")
+set(LANMEI_HTTP_LOW_SPEED_BYTES_PER_SECOND "1" CACHE STRING
+    "A synchronous GET or HEAD slower than this for LANMEI_HTTP_LOW_SPEED_SECONDS fails")
+set(LANMEI_HTTP_LOW_SPEED_SECONDS "30" CACHE STRING
+    "How long a synchronous GET or HEAD may stay below the low-speed limit")
+set(LANMEI_STARTUP_NETWORK_SECONDS "5" CACHE STRING
+    "Bound shared by all network requests made before the main window appears")
 set(LANMEI_FILE_VERSION "${PROJECT_VERSION}" CACHE STRING "File version recorded in the program file")
 
 if(NOT LANMEI_CATALOG_KEY MATCHES "^[0-9][0-9][0-9]$")
@@ -18,6 +26,13 @@ endif()
 if(NOT LANMEI_SCRAMBLER_KEYS MATCHES "^[0-9][0-9](,[0-9][0-9])*$")
     message(FATAL_ERROR "LANMEI_SCRAMBLER_KEYS must be two-digit numbers separated by commas")
 endif()
+
+foreach(number_setting LANMEI_HTTP_TIME_LIMIT_SECONDS LANMEI_HTTP_LOW_SPEED_BYTES_PER_SECOND
+                       LANMEI_HTTP_LOW_SPEED_SECONDS LANMEI_STARTUP_NETWORK_SECONDS)
+    if(NOT ${number_setting} MATCHES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?$")
+        message(FATAL_ERROR "${number_setting} must be a whole number from 1 to 99999")
+    endif()
+endforeach()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

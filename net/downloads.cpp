@@ -29,6 +29,11 @@ void start_download(std::string_view address, std::string_view directory,
     if (target_directory.empty() || target_directory.back() != '\\')
         target_directory += '\\';
     const std::string final_path = target_directory + std::string(file_name);
+    // A task already writing this target keeps it: deleting its temporary file under it
+    // would let its rename put the newer task's unfinished file under the final name.
+    for (const DownloadRecord& running : tasks)
+        if (running.directory + running.file_name == final_path)
+            return;
     if (!clear_target(final_path) || !clear_target(final_path + ".tmp"))
         return;
 

@@ -76,12 +76,16 @@ std::int64_t parse_server_time(std::string_view text) {
     return days_from_civil(year, month, day) * seconds_per_day + hour * 3600 + minute * 60 + second;
 }
 
-std::string gateway_server_time() {
-    return body_text(http_post_request(request_address("3")));
+namespace {
+
+// The server-time request, under the deadline when one is given, else under the usual 90 s.
+std::string server_time_within(const RequestDeadline* deadline) {
+    const std::string address = request_address("3");
+    return body_text(deadline ? http_post_request(address, *deadline) : http_post_request(address));
 }
 
-std::int64_t read_server_time() {
-    std::string text = gateway_server_time();
+std::int64_t read_server_time_within(const RequestDeadline* deadline) {
+    std::string text = server_time_within(deadline);
     const std::string morning = "上午"_gbk, afternoon = "下午"_gbk;
     if (text.find(morning) != std::string::npos) {
         remove_all(text, morning + " ");
@@ -99,13 +103,14 @@ std::int64_t read_server_time() {
     return parse_server_time(text);
 }
 
-bool gateway_connect(std::string_view base, std::string_view script, rt::Window& window) {
+bool connect_within(std::string_view base, std::string_view script, rt::Window& window,
+                    const RequestDeadline* deadline) {
     state.base = std::string(base);
     if (state.base.empty() || state.base.back() != '/')
         state.base += '/';
     state.script = std::string(script);
 
-    std::string reply = gateway_server_time();
+    std::string reply = server_time_within(deadline);
     if (reply.empty() || rt::leading_integer(reply) == -1) {
         state.error = "连接网络或连接ASP文件失败"_gbk;
         return false;
@@ -117,8 +122,26 @@ bool gateway_connect(std::string_view base, std::string_view script, rt::Window&
     state.timer_id = window.set_window_timer(wanted, 1000, gateway_clock_tick);
     if (state.timer_id != wanted)
         return false;
-    state.clock_seconds = read_server_time();
+    state.clock_seconds = read_server_time_within(deadline);
     return true;
+}
+
+} // namespace
+
+std::string gateway_server_time() {
+    return server_time_within(nullptr);
+}
+
+std::int64_t read_server_time() {
+    return read_server_time_within(nullptr);
+}
+
+bool gateway_connect(std::string_view base, std::string_view script, rt::Window& window) {
+    return connect_within(base, script, window, nullptr);
+}
+bool gateway_connect(std::string_view base, std::string_view script, rt::Window& window,
+                     const RequestDeadline& deadline) {
+    return connect_within(base, script, window, &deadline);
 }
 
 void gateway_clock_tick() {

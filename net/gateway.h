@@ -2,6 +2,8 @@
 // POST to the gateway script; replies come back as "々☆"-separated elements.
 #pragma once
 
+#include "net/http_deadline.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +28,9 @@ GatewayState& gateway_state();
 // Sets the gateway's address, asks the server for its time and starts the one-second clock;
 // true when the server answered with a time and the clock runs.
 bool gateway_connect(std::string_view base, std::string_view script, rt::Window& window);
+// The same, with both of its server-time requests ending by the deadline.
+bool gateway_connect(std::string_view base, std::string_view script, rt::Window& window,
+                     const RequestDeadline& deadline);
 void gateway_clock_tick();
 void set_scrambler_keys(std::string_view key_list);
 std::string scramble(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -136,9 +137,9 @@ AddressParts address_parts(std::string_view address) {
     return parts;
 }
 
-std::string http_post_request(std::string_view address, int timeout_seconds) {
-    if (timeout_seconds <= 0)
-        timeout_seconds = default_post_timeout_seconds;
+namespace {
+
+std::string post_within(std::string_view address, std::chrono::milliseconds timeout) {
     auto record = std::make_shared<RequestRecord>();
     record->tag = RequestRecord::request_tag;
     record->address = std::string(address);
@@ -147,7 +148,7 @@ std::string http_post_request(std::string_view address, int timeout_seconds) {
 
     rt::PumpingWait wait;
     std::thread(run_post, record, wait.finisher()).detach();
-    bool finished = wait.wait(timeout_seconds * 1000);
+    bool finished = wait.wait(static_cast<int>(timeout.count()));
 
     std::lock_guard lock(record->mutex);
     if (!finished) {
@@ -158,6 +159,22 @@ std::string http_post_request(std::string_view address, int timeout_seconds) {
     if (record->tag != RequestRecord::reply_tag)
         return {};
     return std::move(record->body);
+}
+
+} // namespace
+
+std::string http_post_request(std::string_view address, int timeout_seconds) {
+    if (timeout_seconds <= 0)
+        timeout_seconds = default_post_timeout_seconds;
+    return post_within(address, std::chrono::seconds(timeout_seconds));
+}
+
+std::string http_post_request(std::string_view address, const RequestDeadline& deadline) {
+    const std::chrono::milliseconds timeout =
+        deadline.bound(std::chrono::seconds(default_post_timeout_seconds));
+    if (timeout.count() <= 0)
+        return {};
+    return post_within(address, timeout);
 }
 
 } // namespace net

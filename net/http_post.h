@@ -1,6 +1,8 @@
 // POST requests run on a worker thread while the GUI thread keeps handling window events.
 #pragma once
 
+#include "net/http_deadline.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,8 @@ namespace net {
 // The body of a POST with no request body to this address; empty on any failure or when the
 // time-out (90 seconds when 0 or not given), counted from the start of the request, runs out.
 std::string http_post_request(std::string_view address, int timeout_seconds = 0);
+// The same, ending by the deadline at the latest (and at once when it has passed).
+std::string http_post_request(std::string_view address, const RequestDeadline& deadline);
 
 struct AddressParts {
     std::string host; // lower case, without port

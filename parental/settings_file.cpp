@@ -1,5 +1,6 @@
 #include "settings_file.h"
 
+#include "build_settings.h"
 #include "password.h"
 #include "runtime/files.h"
 #include "runtime/ini.h"
@@ -66,6 +67,16 @@ std::string settings_file_path() {
 
 bool flag_is_set(std::string_view value) {
     return value == "真"_gbk;
+}
+
+std::string stored_parental_password() {
+    const std::string path = settings_file_path();
+    if (!rt::file_exists(path))
+        return {};
+    std::optional<std::string> stored = rt::ini_find(path, "密码"_gbk, "密码"_gbk);
+    if (!stored || stored->empty())
+        return rt::utf8_to_gbk(build_settings::default_parental_password);
+    return std::move(*stored);
 }
 
 void load_parental_settings() {

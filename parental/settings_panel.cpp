@@ -23,7 +23,7 @@ void open_password_prompt() {
 void check_parental_password() {
     rt::Window& window = shell::main_window();
     // Read afresh on every press: the file may have changed since the last one.
-    std::string stored = rt::ini_read(settings_file_path(), "密码"_gbk, "密码"_gbk);
+    std::string stored = stored_parental_password();
     std::string entry = window.control("编辑框10"_gbk).text();
     if (password_matches(stored, entry)) {
         load_parental_settings();

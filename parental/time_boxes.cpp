@@ -13,6 +13,8 @@ double time_box_number(std::string_view text) {
         if (c < '0' || c > '9')
             break;
         value = value * 10 + (c - '0');
+        if (value >= largest_time_box_number)
+            return largest_time_box_number;
     }
     return value;
 }

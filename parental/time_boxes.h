@@ -9,8 +9,13 @@ class Window;
 
 namespace parental {
 
+// Where a time box's number stops growing: far past any real hour, yet small enough that
+// hours of it in seconds stay a whole number a long long holds, so a hand-edited file of
+// endless digits can never wrap a time round to a negative one.
+inline constexpr double largest_time_box_number = 1e9;
+
 // A time box's text as a number: its leading decimal digits, 0 when there are none (empty
-// text included).
+// text included), at most largest_time_box_number.
 double time_box_number(std::string_view text);
 
 struct TimeWindow {

@@ -1,22 +1,138 @@
 #include "play_item.h"
 
+#include "flv_page.h"
+#include "net/downloads.h"
+#include "net/http.h"
 #include "net/service_address.h"
 #include "parental/play_time_policy.h"
 #include "runtime/files.h"
+#include "runtime/text.h"
+#include "runtime/window.h"
+#include "shell/main_window.h"
 
 namespace playback {
+namespace {
 
-std::string resolve_named_content(std::string_view file_name) {
-    std::string local = rt::program_directory() + "\\data\\" + std::string(file_name);
-    if (rt::file_exists(local))
-        return local;
-    return net::service_address().content_base_url + std::string(file_name);
+using namespace rt::literals;
+
+std::string data_directory() {
+    return rt::program_directory() + "\\data\\";
 }
 
-// FIXME: the players land with the playback work. The play-time gate already runs first, as
-// every play request must pass it.
-void play_item(std::string_view address) {
-    (void)parental::play_time_gate(address);
+// A text entry's text: a program path is read from disk, anything else asks the transport;
+// either way the text ends at its first zero byte.
+std::string entry_text(const std::string& address) {
+    if (!address.starts_with(rt::program_directory()))
+        return net::http_get_text(address);
+    std::string text = rt::read_file(address);
+    return text.substr(0, text.find('\0'));
+}
+
+void play_text(rt::Window& window, const std::string& address) {
+    window.control("分组框4"_gbk).show();
+    rt::Control text_box = window.control("超级编辑框1"_gbk);
+    text_box.set_text("");
+    text_box.set_text(entry_text(address));
+}
+
+void play_flash(rt::Window& window, const std::string& address) {
+    auto flash = window.find<rt::FlashPlayer>("Flash播放器1"_gbk);
+    flash.show();
+    flash.set_movie(address);
+    flash.play();
+}
+
+void play_page(rt::Window& window, const std::string& address) {
+    window.find<rt::HtmlView>("超文本浏览框3"_gbk).navigate(address);
+    window.control("分组框5"_gbk).show();
+}
+
+void play_flv(rt::Window& window, const std::string& address) {
+    // Over the player area: from the main window's outer corner, its size less the bar and
+    // the list.
+    show_flv_page(address, 10, 82, window.width() - 195, window.height() - 90, window);
+}
+
+void play_media(rt::Window& window, const std::string& address) {
+    window.control("分组框4"_gbk).hide();
+    auto media = window.find<rt::MediaPlayer>("播放器"_gbk);
+    media.show();
+    media.set_url(address);
+    media.play();
+}
+
+struct Player {
+    const char* extension; // the last three characters, compared exactly
+    void (*play)(rt::Window&, const std::string&);
+};
+
+constexpr Player players[] = {
+    {"txt", play_text}, {"swf", play_flash}, {"htm", play_page},
+    {"flv", play_flv},  {"f4v", play_flv},
+};
+
+} // namespace
+
+namespace {
+
+// The size check and refresh of a named file, with whichever bound the caller's size query has.
+template <typename SizeQuery>
+std::string resolve_with(std::string_view file_name, SizeQuery remote_size) {
+    const std::string name(file_name);
+    const std::string remote = net::service_address().content_base_url + "/" + name;
+    const std::string local = data_directory() + name;
+    const std::int64_t size = remote_size(remote);
+    if (size > 10 && (!rt::file_exists(local) || rt::file_size(local) != size)) {
+        net::start_download(remote, data_directory(), name);
+        return remote;
+    }
+    return local;
+}
+
+} // namespace
+
+std::string resolve_named_content(std::string_view file_name) {
+    return resolve_with(file_name,
+                        [](const std::string& remote) { return net::http_remote_size(remote); });
+}
+
+std::string resolve_named_content(std::string_view file_name,
+                                  const net::RequestDeadline& deadline) {
+    return resolve_with(file_name, [&deadline](const std::string& remote) {
+        return net::http_remote_size(remote, deadline);
+    });
+}
+
+void reset_players() {
+    rt::Window& window = shell::main_window();
+    window.control("分组框4"_gbk).hide();
+    auto flash = window.find<rt::FlashPlayer>("Flash播放器1"_gbk);
+    flash.hide();
+    flash.set_movie("1.swf");
+    flash.stop();
+    auto media = window.find<rt::MediaPlayer>("播放器"_gbk);
+    media.hide();
+    media.stop();
+    media.set_stretch_to_fit(true);
+    hide_flv_player();
+    // An empty address clears the view without asking any resolver.
+    window.find<rt::HtmlView>("超文本浏览框3"_gbk).navigate("");
+    window.control("分组框5"_gbk).hide();
+}
+
+void play_item(std::string address) {
+    address = parental::play_time_gate(address);
+    reset_players();
+    rt::Window& window = shell::main_window();
+    const std::string extension =
+        address.size() >= 3 ? address.substr(address.size() - 3) : address;
+    for (const Player& player : players) {
+        if (extension == player.extension) {
+            player.play(window, address);
+            return;
+        }
+    }
+    play_media(window, address);
 }
 
 } // namespace playback

@@ -1,9 +1,10 @@
+#include "version_label.h"
+
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/version_record.h"
-#include "startup.h"
 
-namespace app {
+namespace shell {
 
 std::string version_label_of(std::string_view file_version_text) {
     return std::string(file_version_text.substr(0, 3));
@@ -19,4 +20,4 @@ std::string main_window_caption(std::string_view label) {
     return "蓝莓小屋"_gbk + std::string(label) + "版"_gbk;
 }
 
-} // namespace app
+} // namespace shell

@@ -78,12 +78,7 @@ std::string read_file(std::string_view path) {
 }
 
 bool write_file(std::string_view path, std::string_view bytes) {
-    std::ofstream out(native_path(path), std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    return os::replace_file(native_path(path), bytes);
 }
 
 bool delete_file(std::string_view path) {

@@ -56,6 +56,11 @@ bool key_of(std::string_view line, std::string_view& key, size_t& value_start) {
 } // namespace
 
 std::string ini_read(std::string_view path, std::string_view section, std::string_view key) {
+    return ini_find(path, section, key).value_or("");
+}
+
+std::optional<std::string> ini_find(std::string_view path, std::string_view section,
+                                    std::string_view key) {
     std::string bytes = read_file(path);
     bool in_section = false;
     for (const std::string& line : split_lines(bytes)) {
@@ -69,7 +74,7 @@ std::string ini_read(std::string_view path, std::string_view section, std::strin
         if (in_section && key_of(line, line_key, value_start) && line_key == key)
             return line.substr(value_start);
     }
-    return {};
+    return std::nullopt;
 }
 
 namespace {

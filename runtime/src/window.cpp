@@ -215,6 +215,13 @@ void Window::move_to(int left, int top) {
 
 void Window::resize_outer(int width, int height) {
     QWidget* widget = impl_->widget;
+    if (!impl_->shown_once) {
+        // The frame is known only once shown; the first show applies this outer size.
+        impl_->design_width = width;
+        impl_->design_height = height;
+        widget->resize(width, height);
+        return;
+    }
     int frame_width = widget->frameGeometry().width() - widget->width();
     int frame_height = widget->frameGeometry().height() - widget->height();
     widget->resize(width - frame_width, height - frame_height);

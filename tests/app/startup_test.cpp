@@ -10,6 +10,7 @@
 #include "runtime/files.h"
 #include "runtime/ini.h"
 #include "runtime/processes.h"
+#include "shell/version_label.h"
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
 
@@ -39,10 +40,10 @@ TEST(SingleInstance, CountsTheOwnNameAndItsUpperCasedTailExactly) {
 }
 
 TEST(VersionLabel, FirstThreeCharactersOfTheFileVersion) {
-    EXPECT_EQ(app::version_label_of("10.2.0.1"), "10.");
-    EXPECT_EQ(app::version_label_of("2.6.0.0"), "2.6");
-    EXPECT_EQ(app::version_label_of(""), "");
-    EXPECT_EQ(rt::gbk_to_utf8(app::main_window_caption("10.")), "蓝莓小屋10.版");
+    EXPECT_EQ(shell::version_label_of("10.2.0.1"), "10.");
+    EXPECT_EQ(shell::version_label_of("2.6.0.0"), "2.6");
+    EXPECT_EQ(shell::version_label_of(""), "");
+    EXPECT_EQ(rt::gbk_to_utf8(shell::main_window_caption("10.")), "蓝莓小屋10.版");
 }
 
 class StartupTest : public MainWindowFixture {
@@ -196,4 +197,17 @@ TEST(SingleInstanceProcess, ASecondCopyOfTheSameFileIsRefused) {
     EXPECT_EQ(exit_codes, std::vector<int>{0});
     rt::testing::set_message_box_responder(nullptr);
     rt::testing::set_end_process_hook(nullptr);
+}
+
+TEST_F(StartupTest, AServiceThatNeverAnswersStillLetsTheWindowComeUpFromDisk) {
+    testsupport::SilentServer silent;
+    app::testing::set_service_host("127.0.0.1:" + std::to_string(silent.port()));
+    program_dir.write("data/儿童故事.ini",
+                      catalog::pack_catalog({"小熊.swf"_gbk}, build_settings::catalog_key));
+    window().load(); // the created handler returns: the window can appear
+    EXPECT_EQ(net::service_address().service_base_url, "");
+    auto list = find<rt::ListView>("超级列表框1");
+    ASSERT_EQ(list.row_count(), 1);
+    EXPECT_EQ(rt::gbk_to_utf8(list.cell(0, 0)), "小熊");
+    EXPECT_EQ(find<rt::Timer>("时钟4").interval_ms(), 2000);
 }

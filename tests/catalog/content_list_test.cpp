@@ -10,6 +10,10 @@
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
 
+#include <httplib.h>
+#include <mutex>
+#include <thread>
+
 using namespace rt::literals;
 
 class ContentListTest : public testsupport::MainWindowFixture {
@@ -173,4 +177,93 @@ TEST(ContentList, WrongCatalogKeyShowsTheMessageAndGivesEmptyText) {
     EXPECT_EQ(catalog::unscramble_catalog(catalog::pack_catalog({"a.swf"}, "417"), "417"), "a.swf");
     rt::testing::set_message_box_responder(nullptr);
     EXPECT_EQ(shown, std::vector<std::string>{"密码错误，请核对！"});
+}
+
+namespace {
+
+// Answers every catalog with one status and one page, as a failing or misconfigured server
+// (or a proxy in front of the service) would.
+class StatusResponder {
+  public:
+    StatusResponder() {
+        server_.Get("/lmwz/.*", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            response.status = status_;
+            response.set_content(body_, "text/html");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~StatusResponder() {
+        server_.stop();
+        thread_.join();
+    }
+    void answer(int status, std::string body) {
+        std::lock_guard lock(mutex_);
+        status_ = status;
+        body_ = std::move(body);
+    }
+    std::string content_address() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/lmwz/";
+    }
+
+  private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    int status_ = 200;
+    std::string body_;
+};
+
+} // namespace
+
+TEST_F(ContentListTest, AnErrorPageNeverReplacesTheLocalCatalog) {
+    StatusResponder responder;
+    net::service_address().content_base_url = responder.content_address();
+    show_list("\\data\\童话故事.ini");
+    write_catalog("童话故事.ini", {"kept.swf"});
+    const std::string before = program_dir.read("data/童话故事.ini");
+    const std::string page = "<html><body>" + std::string(200, 'e') + "</body></html>";
+    for (int status : {404, 500, 403, 503}) {
+        responder.answer(status, page);
+        catalog::refresh_catalog(catalog::catalog_state().current_list_path);
+        EXPECT_EQ(program_dir.read("data/童话故事.ini"), before) << status;
+        EXPECT_EQ(titles(), std::vector<std::string>{"kept"}) << status;
+    }
+    // A plain catalog under a 200 is still taken, trailer or not.
+    responder.answer(200, "new1.swf\r\nnew2.swf");
+    catalog::refresh_catalog(catalog::catalog_state().current_list_path);
+    EXPECT_EQ(program_dir.read("data/童话故事.ini"), "new1.swf\r\nnew2.swf");
+}
+
+TEST_F(RefreshTest, AListChosenWhileTheCatalogWasAwaitedStaysOnShow) {
+    service.put("童话故事.ini", catalog::pack_catalog({"fairy.swf"}, build_settings::catalog_key));
+    program_dir.write("cy.txt", "月亮.txt\r\n小熊.swf\r\n"_gbk);
+    // The recent list is chosen while the refresh lets events run.
+    rt::post_to_gui([this] {
+        show_list("\\cy.txt");
+        catalog::fill_list_from_plain_list();
+    });
+    catalog::refresh_catalog("\\data\\童话故事.ini"_gbk);
+    rt::testing::drain_posted_work();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"月亮", "小熊"}));
+    EXPECT_EQ(local(), service.root().read("lmwz/童话故事.ini")) << "the catalog is still stored";
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RefreshTest, AnotherCategoryRefreshedMeanwhileIsFilledOnceAndEachFileKeepsItsOwnCatalog) {
+    service.put("童话故事.ini", catalog::pack_catalog({"fairy.swf"}, build_settings::catalog_key));
+    service.put("成语故事.ini", catalog::pack_catalog({"idiom.swf"}, "000")); // a wrong key
+    rt::post_to_gui([this] {
+        show_list("\\data\\成语故事.ini");
+        catalog::refresh_catalog(catalog::catalog_state().current_list_path);
+    });
+    catalog::refresh_catalog(catalog::catalog_state().current_list_path);
+    rt::testing::drain_posted_work();
+    EXPECT_EQ(local(), service.root().read("lmwz/童话故事.ini"));
+    EXPECT_EQ(program_dir.read("data/成语故事.ini"), service.root().read("lmwz/成语故事.ini"));
+    EXPECT_EQ(rt::gbk_to_utf8(catalog::catalog_state().current_list_path), "\\data\\成语故事.ini");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"密码错误，请核对！"})
+        << "the list shown is filled once";
 }

@@ -1,5 +1,6 @@
 // Background downloads against the content service.
 #include "net/downloads.h"
+#include "net/http.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
@@ -8,8 +9,10 @@
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace rt::literals;
@@ -84,6 +87,24 @@ TEST_F(DownloadsTest, TwoDownloadsAtOnceEachRenameOnlyTheirOwnFile) {
     EXPECT_EQ(targets.read("b.mp3"), std::string(200000, 'b'));
 }
 
+TEST_F(DownloadsTest, ASecondStartOfATargetBeingWrittenLeavesTheFirstTaskAlone) {
+    // A child double-clicking an entry twice while it downloads: only whole files ever stand
+    // under the final name.
+    const std::string body(3'000'000, 'e');
+    service.put("e.mp4", body);
+    net::start_download(service.content_address() + "e.mp4", target_dir(), "e.mp4");
+    net::start_download(service.content_address() + "e.mp4", target_dir(), "e.mp4");
+    EXPECT_EQ(net::download_tasks().size(), 1u);
+    while (!net::download_tasks().empty()) {
+        rt::PumpingWait().wait(5);
+        if (targets.exists("e.mp4")) {
+            ASSERT_EQ(targets.read("e.mp4").size(), body.size()) << "a partial file stood there";
+        }
+    }
+    EXPECT_EQ(targets.read("e.mp4"), body);
+    EXPECT_FALSE(targets.exists("e.mp4.tmp"));
+}
+
 TEST_F(DownloadsTest, AnOldTargetAndAnEarlierTmpAreReplaced) {
     service.put("c.swf", "new content");
     targets.write("c.swf", "old");
@@ -133,4 +154,98 @@ TEST_F(DownloadsTest, ACompletionOfAnotherSizeKeepsTheTmpFile) {
     net::on_download_event(rt::DownloadEvent::Resumed, 0, id + 1000); // another task: ignored
     net::on_download_event(rt::DownloadEvent::Finished, 0, id);
     EXPECT_TRUE(net::download_tasks().empty());
+}
+
+TEST_F(DownloadsTest, NamesThatAUrlCannotHoldAsTheyStandAreFetched) {
+    struct Case {
+        std::string on_disk; // UTF-8
+        std::string name;    // as the program holds it (GBK)
+    } cases[] = {
+        {"Colors Song.txt", "Colors Song.txt"},
+        {"小熊 跳舞.txt", "小熊 跳舞.txt"_gbk},
+        {"a#b.txt", "a#b.txt"},
+        {"100%.txt", "100%.txt"},
+        {"50% off.txt", "50% off.txt"},
+        {"儿.txt", "%E5%84%BF.txt"}, // an escape already in the address stays one
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string body = "content " + std::to_string(n++);
+        service.put(c.on_disk, body);
+        const std::string address = service.content_address() + c.name;
+        EXPECT_EQ(net::http_get_text(address), body) << c.on_disk;
+        EXPECT_EQ(net::http_remote_size(address), static_cast<std::int64_t>(body.size()))
+            << c.on_disk;
+        net::start_download(address, target_dir(), "file.txt");
+        wait_for_downloads();
+        EXPECT_EQ(targets.exists("file.txt") ? targets.read("file.txt") : "", body) << c.on_disk;
+        EXPECT_EQ(net::last_download_request().address, address) << "the address is kept as given";
+    }
+}
+
+namespace {
+
+// Answers every path under /moved/ with a redirect, as a moved site would.
+class RedirectServer {
+  public:
+    explicit RedirectServer(std::string content_address) {
+        server_.Get("/moved/(.*)", [content_address](const httplib::Request& request,
+                                                     httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", content_address + request.matches[1].str());
+            response.set_content("<a href=x.swf>x</a>", "text/html"); // the page, not the file
+        });
+        server_.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", "/loop");
+            response.set_content("loop", "text/plain");
+        });
+        server_.Get("/elsewhere", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", "file:///etc/hostname");
+            response.set_content("elsewhere", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~RedirectServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string address(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+} // namespace
+
+TEST_F(DownloadsTest, ARedirectLeadsToTheFileOrToNoFileNeverToItsOwnPage) {
+    service.put("x.swf", std::string(5000, 'x'));
+    RedirectServer redirects(service.content_address());
+    net::start_download(redirects.address("/moved/x.swf"), target_dir(), "x.swf");
+    wait_for_downloads();
+    EXPECT_EQ(targets.read("x.swf"), std::string(5000, 'x'));
+    EXPECT_EQ(net::http_get_text(redirects.address("/moved/x.swf")), std::string(5000, 'x'));
+    EXPECT_EQ(net::http_remote_size(redirects.address("/moved/x.swf")), 5000);
+
+    for (const char* path : {"/moved/missing.swf", "/loop", "/elsewhere"}) {
+        net::start_download(redirects.address(path), target_dir(), "y.swf");
+        wait_for_downloads();
+        EXPECT_FALSE(targets.exists("y.swf")) << path;
+        EXPECT_FALSE(targets.exists("y.swf.tmp")) << path;
+        EXPECT_EQ(net::http_remote_size(redirects.address(path)), -1) << path;
+    }
+}
+
+TEST_F(DownloadsTest, AddressesOfOtherProtocolsAreNeverDownloaded) {
+    for (const char* address : {"file:///etc/hostname", "lmwz/x.swf"}) {
+        net::start_download(address, target_dir(), "z.swf");
+        wait_for_downloads();
+        EXPECT_FALSE(targets.exists("z.swf")) << address;
+    }
 }

@@ -271,3 +271,18 @@ TEST_F(GatewayEndToEndTest, MalformedRequestsGetTheErrorReply) {
         EXPECT_EQ(gateway->answer(query_code, sql), "-1") << sql;
     EXPECT_EQ(gateway->answer(query_code, net::scramble("select * from sys")), "-1") << "no prefix";
 }
+
+TEST_F(GatewayTest, ConnectUnderADeadlineEndsByItWhenTheServerNeverAnswers) {
+    testsupport::SilentServer silent;
+    const std::string silent_base = "http://127.0.0.1:" + std::to_string(silent.port()) + "/db/";
+    EXPECT_FALSE(net::gateway_connect(silent_base, "miro2.asp", window,
+                                      net::RequestDeadline(std::chrono::seconds(1))));
+    EXPECT_EQ(rt::gbk_to_utf8(net::gateway_state().error), "连接网络或连接ASP文件失败");
+
+    // Within the deadline the clock starts as without one.
+    net::gateway_state() = {};
+    answer_with("2026-12-14 8:30:05");
+    EXPECT_TRUE(net::gateway_connect(service.base_address() + "db/", "miro2.asp", window,
+                                     net::RequestDeadline(std::chrono::minutes(1))));
+    EXPECT_EQ(net::gateway_state().clock_seconds % 86400, 8 * 3600 + 30 * 60 + 5);
+}

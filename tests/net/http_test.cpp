@@ -1,5 +1,6 @@
 // The HTTP transport against the real content service and small servers on loopback.
 #include "net/http.h"
+#include "net/http_deadline.h"
 #include "net/http_post.h"
 #include "runtime/events.h"
 #include "runtime/text.h"
@@ -195,4 +196,57 @@ TEST(Service, NamesAreMappedAndNothingOutsideTheRootIsServed) {
     EXPECT_EQ(head->status, 200);
     EXPECT_EQ(head->get_header_value("Content-Length"), "7");
     EXPECT_EQ(head->body, "");
+}
+
+TEST(Http, SynchronousRequestsToAServerThatNeverAnswersEndInTheirFailureResults) {
+    testsupport::SilentServer silent;
+    const std::string address = "http://127.0.0.1:" + std::to_string(silent.port()) + "/lmwz/a";
+    struct Case {
+        const char* bound;
+        rt::HttpLimits limits;
+    } cases[] = {
+        {"total time", {1000, 0, 0}},
+        {"low speed", {0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        net::testing::set_sync_request_limits(c.limits);
+        EXPECT_EQ(net::http_get_text(address), "") << c.bound;
+        EXPECT_EQ(net::http_remote_size(address), -1) << c.bound;
+        EXPECT_EQ(net::http_read_bytes(address), "") << c.bound;
+    }
+    net::testing::set_sync_request_limits(std::nullopt);
+}
+
+TEST(Http, ADeadlineThatHasPassedEndsRequestsAtOnce) {
+    TestService service;
+    service.put("a.txt", "text");
+    const net::RequestDeadline passed(std::chrono::milliseconds(0));
+    EXPECT_EQ(net::http_read_bytes(service.content_address() + "a.txt", passed), "");
+    EXPECT_EQ(net::http_remote_size(service.content_address() + "a.txt", passed), -1);
+    EXPECT_EQ(net::http_post_request(service.base_address() + "db/miro2.asp", passed), "");
+    const net::RequestDeadline later(std::chrono::minutes(1));
+    EXPECT_EQ(net::http_read_bytes(service.content_address() + "a.txt", later), "text");
+    EXPECT_EQ(net::http_remote_size(service.content_address() + "a.txt", later), 4);
+}
+
+TEST(Http, OnlyHttpAddressesAreFetched) {
+    TestService service;
+    service.put("a.txt", "text");
+    const std::string host = "127.0.0.1:" + std::to_string(service.port());
+    const std::string refused[] = {
+        "file:///etc/hostname",
+        "FILE:///etc/hostname",
+        "ftp://" + host + "/lmwz/a.txt",
+        "dict://" + host + "/lmwz/a.txt",
+        "gopher://" + host + "/lmwz/a.txt",
+        host + "/lmwz/a.txt", // without a scheme a client would guess http
+        "lmwz/a.txt",         // what is left when the service was unreachable at start-up
+        "",
+    };
+    for (const std::string& address : refused) {
+        EXPECT_EQ(net::http_get_text(address), "") << address;
+        EXPECT_EQ(net::http_read_bytes(address), "") << address;
+        EXPECT_EQ(net::http_remote_size(address), -1) << address;
+    }
+    EXPECT_EQ(net::http_get_text("HTTP://" + host + "/lmwz/a.txt"), "text");
 }

@@ -132,3 +132,22 @@ TEST_F(PasswordGateTest, CloseMarkHidesThePanelWithoutWriting) {
     EXPECT_FALSE(panel_open());
     EXPECT_FALSE(program_dir.exists("peizi.ini"));
 }
+
+TEST_F(PasswordGateTest, ASettingsFileWithoutAPasswordKeepsTheDefaultOneInForce) {
+    const char* files[] = {
+        "[运行时间]\r\n开始时间-小时=8\r\n", // no password section
+        "[密码]\r\n",                        // the section without its key
+        "[密码]\r\n密码=\r\n",               // cut off after the key
+        "",                                  // cut off before anything
+    };
+    for (const char* file : files) {
+        program_dir.write("peizi.ini", rt::utf8_to_gbk(file));
+        messages.clear();
+        enter("");
+        EXPECT_FALSE(panel_open()) << file;
+        EXPECT_EQ(messages.size(), 1u) << file;
+        enter(build_settings::default_parental_password);
+        EXPECT_TRUE(panel_open()) << file;
+        control("分组框6").hide();
+    }
+}

@@ -112,3 +112,22 @@ TEST_F(PlayTimePolicyTest, RefusalShowsTheMessageAndSubstitutesTheAnimation) {
     EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
     EXPECT_EQ(messages[0].title, "");
 }
+
+TEST_F(PlayTimePolicyTest, EndlessDigitsInAHandEditedFileNeverWrapRound) {
+    struct Case {
+        const char* times[6];
+        bool allowed;
+    } cases[] = {
+        {{"9999999999999999", "0", "0", "24", "0", "0"}, false},
+        {{"0", "99999999999999999999", "0", "24", "0", "0"}, false},
+        {{"0", "0", "0", "9999999999999999", "0", "0"}, true},
+        {{"0", "0", "0", "99999999999999999999999999999999", "99999999999999999", "9"}, true},
+    };
+    for (const Case& c : cases) {
+        int box = 1;
+        for (const char* value : c.times)
+            control(("编辑框" + std::to_string(box++)).c_str()).set_text(value);
+        EXPECT_EQ(allowed_at(at(14, 12, 0, 0)), c.allowed)
+            << c.times[0] << " " << c.times[1] << " " << c.times[3];
+    }
+}

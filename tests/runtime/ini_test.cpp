@@ -4,7 +4,10 @@
 #include "runtime/text.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace rt::literals;
 
@@ -48,4 +51,38 @@ TEST_F(IniTest, KeysMatchExactlyAndOnlyInTheirSection) {
     EXPECT_EQ(rt::ini_read(path(), "b", "key"), "2");
     EXPECT_EQ(rt::ini_read(path(), "b", "KEY"), "3");
     EXPECT_EQ(rt::ini_read(path(), "b", "Key"), "");
+}
+
+TEST_F(IniTest, FindTellsAMissingKeyFromAnEmptyValue) {
+    dir.write("peizi.ini", "[密码]\r\n密码=\r\n[运行时间]\r\n"_gbk);
+    struct Case {
+        const char* file;
+        const char* section;
+        const char* key;
+        std::optional<std::string> found;
+    } cases[] = {
+        {"peizi.ini", "密码", "密码", ""},
+        {"peizi.ini", "运行时间", "密码", std::nullopt},
+        {"peizi.ini", "语音设置", "语音设置", std::nullopt},
+        {"none.ini", "密码", "密码", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rt::ini_find(path(c.file), rt::utf8_to_gbk(c.section), rt::utf8_to_gbk(c.key)),
+                  c.found)
+            << c.file << " " << c.section << " " << c.key;
+}
+
+TEST_F(IniTest, EachWriteReplacesTheWholeFileInOneStep) {
+    rt::ini_write(path(), "运行时间"_gbk, "周一"_gbk, "真"_gbk);
+    const std::string before = dir.read("peizi.ini");
+    // Opened before the write: it keeps reading the file as it was, whole.
+    std::ifstream reader(dir.path() / "peizi.ini", std::ios::binary);
+    ASSERT_TRUE(rt::ini_write(path(), "密码"_gbk, "密码"_gbk, "x"));
+    std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, before);
+    EXPECT_EQ(rt::ini_read(path(), "密码"_gbk, "密码"_gbk), "x");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file stays";
 }

@@ -3,6 +3,9 @@
 #include "runtime/text.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace rt::literals;
@@ -56,4 +59,38 @@ TEST(Files, ProgramPathsMapToNativeUtf8Paths) {
     EXPECT_FALSE(rt::delete_file(poem + ".bak"));
     EXPECT_FALSE(rt::file_exists(program_dir + "\\data")) << "a folder is not a file";
     rt::testing::set_program_directory(std::nullopt);
+}
+
+namespace {
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+TEST(Files, AWholeFileWriteReplacesTheOldFileInOneStep) {
+    testsupport::TempDir dir;
+    const std::string path = rt::program_path(dir.native()) + "\\peizi.ini";
+    dir.write("peizi.ini", "the old settings");
+    // A reader that opened the file before the write stands for a crash during it: what it
+    // reads is what the disk held at any moment of the write.
+    std::ifstream reader(dir.path() / "peizi.ini", std::ios::binary);
+    ASSERT_TRUE(rt::write_file(path, "new"));
+    std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, "the old settings") << "the old file is never cut short in place";
+    EXPECT_EQ(dir.read("peizi.ini"), "new");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"peizi.ini"})
+        << "no temporary file stays";
+}
+
+TEST(Files, AWriteThatCannotReplaceTheFileLeavesNothingBehind) {
+    testsupport::TempDir dir;
+    dir.write("folder/inner", "x");
+    EXPECT_FALSE(rt::write_file(rt::program_path(dir.native()) + "\\folder", "bytes"));
+    EXPECT_FALSE(rt::write_file(rt::program_path(dir.native()) + "\\missing\\a.ini", "bytes"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"folder"});
+    EXPECT_EQ(dir.read("folder/inner"), "x");
 }

@@ -60,7 +60,7 @@ class ActionAssembler;
 using Emit = std::function<void(ActionAssembler&)>;
 
 class ActionAssembler {
-public:
+  public:
     struct Label {
         std::size_t id = 0;
     };
@@ -93,8 +93,8 @@ public:
     ActionAssembler& set(std::string_view path, PushValue value);
     // Numbers and truth values keep their own AVM1 type (a bool would otherwise become an int).
     template <typename Literal>
-        requires std::is_arithmetic_v<Literal>
-    ActionAssembler& set(std::string_view path, Literal literal) {
+    requires std::is_arithmetic_v<Literal> ActionAssembler& set(std::string_view path,
+                                                                Literal literal) {
         if constexpr (std::is_same_v<Literal, bool>)
             return set(path, PushValue{literal});
         else if constexpr (std::is_integral_v<Literal>)
@@ -108,7 +108,8 @@ public:
     // The same, dropping the result.
     ActionAssembler& call_and_drop(std::string_view path, const std::vector<Emit>& arguments = {});
     // Pushes `new ClassName(arguments...)`.
-    ActionAssembler& construct(std::string_view class_name, const std::vector<Emit>& arguments = {});
+    ActionAssembler& construct(std::string_view class_name,
+                               const std::vector<Emit>& arguments = {});
     // Runs `then` when the value `condition` pushes is true.
     ActionAssembler& when(const Emit& condition, const Emit& then);
 
@@ -117,7 +118,7 @@ public:
     // The finished code without the end action, as a function body is stored.
     Bytes finish_body() const;
 
-private:
+  private:
     void action_with_payload(std::uint8_t code, const Bytes& payload);
     void push_arguments(const std::vector<Emit>& arguments);
 

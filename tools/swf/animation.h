@@ -13,8 +13,9 @@ using Pose = std::function<Placement(int frame, int frame_count)>;
 
 Timeline animated(std::uint16_t character, int frame_count, const Pose& pose);
 
-// A sprite that shows nothing and waits in frame 1 until a script plays it; frames 2.. come
-// from `frames`, and the last one returns to the waiting frame.
+// A sprite that shows nothing and waits in frame 1 until a script plays it (gotoAndPlay(2));
+// then `character` appears for `frame_count` frames, posed frame by frame, with an optional
+// sound at the start, and the sprite returns to waiting.
 struct Effect {
     std::uint16_t character = 0;
     int frame_count = 0;

@@ -91,7 +91,8 @@ int BitWriter::signed_width(std::initializer_list<std::int32_t> values) {
 int BitWriter::fixed_width(std::initializer_list<double> values) {
     int width = 1;
     for (double value : values)
-        width = std::max(width, signed_width({static_cast<std::int32_t>(std::lround(value * 65536.0))}));
+        width = std::max(width,
+                         signed_width({static_cast<std::int32_t>(std::lround(value * 65536.0))}));
     return width;
 }
 

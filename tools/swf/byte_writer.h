@@ -12,7 +12,7 @@ namespace lanmei::swf {
 using Bytes = std::vector<std::uint8_t>;
 
 class ByteWriter {
-public:
+  public:
     void u8(std::uint8_t value) { bytes_.push_back(value); }
     void u16(std::uint16_t value);
     void u32(std::uint32_t value);
@@ -21,7 +21,9 @@ public:
     void avm1_double(double value);
     // A zero-terminated string, as SWF stores names and AVM1 stores string constants.
     void string(std::string_view text);
-    void bytes(std::span<const std::uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+    void bytes(std::span<const std::uint8_t> data) {
+        bytes_.insert(bytes_.end(), data.begin(), data.end());
+    }
 
     void patch_u16(std::size_t position, std::uint16_t value);
     void patch_u32(std::size_t position, std::uint32_t value);
@@ -30,13 +32,13 @@ public:
     const Bytes& data() const { return bytes_; }
     Bytes take() { return std::move(bytes_); }
 
-private:
+  private:
     Bytes bytes_;
 };
 
 // Packs fields most significant bit first, as every SWF bit field is stored.
 class BitWriter {
-public:
+  public:
     void unsigned_bits(std::uint32_t value, int bit_count);
     void signed_bits(std::int32_t value, int bit_count);
     // A 16.16 fixed-point number in bit_count bits.
@@ -53,7 +55,7 @@ public:
     static int signed_width(std::initializer_list<std::int32_t> values);
     static int fixed_width(std::initializer_list<double> values);
 
-private:
+  private:
     Bytes bytes_;
     std::uint32_t pending_ = 0;
     int pending_count_ = 0;

@@ -1,9 +1,9 @@
 #include "movie_art.h"
 
 #include <array>
-#include <utility>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace lanmei::swf::art {
 
@@ -24,19 +24,22 @@ const Color ink = Color::rgb(0x2B2140);
 
 } // namespace
 
-std::vector<Point> star_corners(Point centre, double outer_radius, double inner_radius, int points) {
+std::vector<Point> star_corners(Point centre, double outer_radius, double inner_radius,
+                                int points) {
     std::vector<Point> corners;
     for (int index = 0; index < points * 2; ++index) {
         double radius = index % 2 == 0 ? outer_radius : inner_radius;
         double angle = -pi / 2 + index * pi / points;
-        corners.push_back({centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)});
+        corners.push_back(
+            {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)});
     }
     return corners;
 }
 
 Shape sky(double width, double height, Color top, Color bottom) {
     Shape shape;
-    shape.fill(Fill::linear({0, 0}, {0, height}, {{0, top}, {1, bottom}})).rectangle(0, 0, width, height);
+    shape.fill(Fill::linear({0, 0}, {0, height}, {{0, top}, {1, bottom}}))
+        .rectangle(0, 0, width, height);
     return shape;
 }
 
@@ -51,9 +54,10 @@ Shape meadow(double width, double height, double horizon) {
         .line_to({0, height})
         .line_to({0, horizon});
     // A few flowers dotted over the grass.
-    const std::array<Point, 7> flowers{{{40, 28}, {120, 55}, {210, 22}, {300, 60}, {380, 30},
-                                        {460, 52}, {520, 25}}};
-    const std::array<Color, 3> petals{Color::rgb(0xFF8FB1), Color::rgb(0xFFFFFF), Color::rgb(0xFFE066)};
+    const std::array<Point, 7> flowers{
+        {{40, 28}, {120, 55}, {210, 22}, {300, 60}, {380, 30}, {460, 52}, {520, 25}}};
+    const std::array<Color, 3> petals{Color::rgb(0xFF8FB1), Color::rgb(0xFFFFFF),
+                                      Color::rgb(0xFFE066)};
     for (std::size_t index = 0; index < flowers.size(); ++index) {
         Point centre{flowers[index].x * width / 550, horizon + flowers[index].y};
         shape.fill(Fill::solid(petals[index % petals.size()]));
@@ -69,8 +73,8 @@ Shape meadow(double width, double height, double horizon) {
 Shape cloud(double width) {
     Shape shape;
     double unit = width / 100;
-    shape.fill(Fill::linear({0, -25 * unit}, {0, 20 * unit},
-                            {{0, white}, {1, Color::rgb(0xDCE8F7)}}));
+    shape.fill(
+        Fill::linear({0, -25 * unit}, {0, 20 * unit}, {{0, white}, {1, Color::rgb(0xDCE8F7)}}));
     shape.ellipse({-28 * unit, 5 * unit}, 22 * unit, 15 * unit);
     shape.ellipse({0, -8 * unit}, 28 * unit, 22 * unit);
     shape.ellipse({27 * unit, 3 * unit}, 23 * unit, 17 * unit);
@@ -80,13 +84,15 @@ Shape cloud(double width) {
 
 Shape sun(double radius) {
     Shape shape;
-    shape.fill(Fill::radial({0, 0}, radius * 1.6, radius * 1.6,
-                            {{0, Color::rgb(0xFFF3B0, 200)}, {1, Color::rgb(0xFFF3B0, 0)}}))
+    shape
+        .fill(Fill::radial({0, 0}, radius * 1.6, radius * 1.6,
+                           {{0, Color::rgb(0xFFF3B0, 200)}, {1, Color::rgb(0xFFF3B0, 0)}}))
         .circle({0, 0}, radius * 1.6);
     shape.fill(Fill::solid(Color::rgb(0xFFB627)))
         .polygon(star_corners({0, 0}, radius * 1.35, radius * 0.9, 12));
-    shape.fill(Fill::radial({-radius * 0.3, -radius * 0.3}, radius * 1.3, radius * 1.3,
-                            {{0, Color::rgb(0xFFF6A8)}, {1, sunshine}}))
+    shape
+        .fill(Fill::radial({-radius * 0.3, -radius * 0.3}, radius * 1.3, radius * 1.3,
+                           {{0, Color::rgb(0xFFF6A8)}, {1, sunshine}}))
         .circle({0, 0}, radius);
     shape.fill(Fill::solid(ink))
         .circle({-radius * 0.33, -radius * 0.15}, radius * 0.09)
@@ -103,8 +109,9 @@ Shape sun(double radius) {
 
 Shape blueberry_fruit(double radius) {
     Shape shape;
-    shape.fill(Fill::radial({-radius * 0.35, -radius * 0.35}, radius * 1.5, radius * 1.5,
-                            {{0, blueberry_light}, {0.45, blueberry}, {1, blueberry_dark}}))
+    shape
+        .fill(Fill::radial({-radius * 0.35, -radius * 0.35}, radius * 1.5, radius * 1.5,
+                           {{0, blueberry_light}, {0.45, blueberry}, {1, blueberry_dark}}))
         .circle({0, 0}, radius);
     shape.fill(Fill::solid(Color::rgb(0x1B1F5C)))
         .polygon(star_corners({0, -radius * 0.72}, radius * 0.32, radius * 0.13, 5));
@@ -119,8 +126,9 @@ Shape blueberry_friend(double radius) {
     shape.fill(Fill::solid(Color::rgb(0xFF9F43)))
         .ellipse({-radius * 0.45, radius * 0.95}, radius * 0.32, radius * 0.16)
         .ellipse({radius * 0.45, radius * 0.95}, radius * 0.32, radius * 0.16);
-    shape.fill(Fill::radial({-radius * 0.35, -radius * 0.4}, radius * 1.6, radius * 1.6,
-                            {{0, blueberry_light}, {0.5, blueberry}, {1, blueberry_dark}}))
+    shape
+        .fill(Fill::radial({-radius * 0.35, -radius * 0.4}, radius * 1.6, radius * 1.6,
+                           {{0, blueberry_light}, {0.5, blueberry}, {1, blueberry_dark}}))
         .circle({0, 0}, radius);
     shape.fill(Fill::solid(leaf_green))
         .move_to({0, -radius * 0.95})
@@ -149,12 +157,14 @@ Shape blueberry_friend(double radius) {
 
 Shape twinkle_star(double outer_radius, Color inner, Color outer) {
     Shape shape;
-    shape.fill(Fill::radial({0, 0}, outer_radius * 1.8, outer_radius * 1.8,
-                            {{0, Color{inner.red, inner.green, inner.blue, 120}},
-                             {1, Color{inner.red, inner.green, inner.blue, 0}}}))
+    shape
+        .fill(Fill::radial({0, 0}, outer_radius * 1.8, outer_radius * 1.8,
+                           {{0, Color{inner.red, inner.green, inner.blue, 120}},
+                            {1, Color{inner.red, inner.green, inner.blue, 0}}}))
         .circle({0, 0}, outer_radius * 1.8);
-    shape.fill(Fill::radial({0, 0}, outer_radius, outer_radius, {{0, inner}, {1, outer}}),
-               Stroke{2, mix(outer, ink, 0.2)})
+    shape
+        .fill(Fill::radial({0, 0}, outer_radius, outer_radius, {{0, inner}, {1, outer}}),
+              Stroke{2, mix(outer, ink, 0.2)})
         .polygon(star_corners({0, 0}, outer_radius, outer_radius * 0.48, 5));
     return shape;
 }
@@ -188,13 +198,13 @@ Shape digit(int value) {
         double left, top, width, height;
     };
     const std::array<Segment, 7> segments{{
-        {-half_width, -half_height, 2 * half_width, thickness},                 // a: top
-        {half_width - thickness, -half_height, thickness, half_height + 5},     // b: top right
-        {half_width - thickness, -5, thickness, half_height + 5},               // c: bottom right
-        {-half_width, half_height - thickness, 2 * half_width, thickness},      // d: bottom
-        {-half_width, -5, thickness, half_height + 5},                          // e: bottom left
-        {-half_width, -half_height, thickness, half_height + 5},                // f: top left
-        {-half_width, -thickness / 2, 2 * half_width, thickness},               // g: middle
+        {-half_width, -half_height, 2 * half_width, thickness},             // a: top
+        {half_width - thickness, -half_height, thickness, half_height + 5}, // b: top right
+        {half_width - thickness, -5, thickness, half_height + 5},           // c: bottom right
+        {-half_width, half_height - thickness, 2 * half_width, thickness},  // d: bottom
+        {-half_width, -5, thickness, half_height + 5},                      // e: bottom left
+        {-half_width, -half_height, thickness, half_height + 5},            // f: top left
+        {-half_width, -thickness / 2, 2 * half_width, thickness},           // g: middle
     }};
     // All the outlines first, then all the white, so the segments join without seams.
     Shape shape;

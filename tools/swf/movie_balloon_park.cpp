@@ -16,7 +16,7 @@ namespace {
 constexpr int stage_width = 550;
 constexpr int stage_height = 400;
 constexpr int stars_for_party = 10;
-constexpr double respawn_y = 470;   // just below the stage
+constexpr double respawn_y = 470;    // just below the stage
 constexpr double gone_above_y = -70; // wholly above the stage, string included
 
 const std::array<Color, 6> balloon_colours{Color::rgb(0xFF4D6D), Color::rgb(0xFF9F1C),
@@ -34,7 +34,9 @@ Pcm pop_sound() {
 }
 
 Pcm cheer_sound() {
-    auto note = [](int semitones, double seconds) { return Note{semitone_frequency(semitones), seconds}; };
+    auto note = [](int semitones, double seconds) {
+        return Note{semitone_frequency(semitones), seconds};
+    };
     return Synth(SampleRate::hz22050)
         .melody({note(12, 0.1), note(16, 0.1), note(19, 0.1), note(24, 0.1), note(19, 0.1),
                  note(24, 0.1), note(28, 0.45)},
@@ -51,7 +53,8 @@ Timeline balloon_timeline(std::uint16_t balloon, std::uint16_t confetti, std::ui
     for (int frame = 0; frame < burst_frames; ++frame) {
         double t = static_cast<double>(frame) / (burst_frames - 1);
         double scale = 0.4 + 1.2 * t;
-        Placement placement{Matrix::placed(0, 0, scale, scale, 40 * t), ColorTransform::faded(1 - t * t), {}};
+        Placement placement{
+            Matrix::placed(0, 0, scale, scale, 40 * t), ColorTransform::faded(1 - t * t), {}};
         if (frame == 0) {
             timeline.remove(1).place(2, confetti, placement).start_sound(pop);
         } else {
@@ -77,7 +80,8 @@ Timeline star_row_timeline(std::uint16_t star) {
     Timeline timeline;
     timeline.action(stop_here()).show_frame();
     for (int count = 1; count <= stars_for_party; ++count)
-        timeline.place(static_cast<std::uint16_t>(count), star, Placement::at(count * 34.0, 0)).show_frame();
+        timeline.place(static_cast<std::uint16_t>(count), star, Placement::at(count * 34.0, 0))
+            .show_frame();
     return timeline;
 }
 
@@ -95,11 +99,14 @@ ActionAssembler game_script() {
     });
     code.function("addPoint", {}, [](ActionAssembler& f) {
         f.set("_root.points", [](ActionAssembler& a) { a.get("_root.points").op(Op::increment); });
-        f.when([](ActionAssembler& a) { a.get("_root.points").push(stars_for_party - 1).op(Op::greater); },
-               [](ActionAssembler& a) {
-                   a.set("_root.points", 0);
-                   a.call_and_drop("_root.party.gotoAndPlay", {value(2)});
-               });
+        f.when(
+            [](ActionAssembler& a) {
+                a.get("_root.points").push(stars_for_party - 1).op(Op::greater);
+            },
+            [](ActionAssembler& a) {
+                a.set("_root.points", 0);
+                a.call_and_drop("_root.party.gotoAndPlay", {value(2)});
+            });
         f.call_and_drop("_root.stars.gotoAndStop",
                         {[](ActionAssembler& a) { a.get("_root.points").op(Op::increment); }});
     });
@@ -126,7 +133,10 @@ ActionAssembler game_script() {
                                [&](ActionAssembler& v) {
                                    v.set(balloon + "._y", respawn_y);
                                    v.set(balloon + "._x", [](ActionAssembler& x) {
-                                       x.push(stage_width - 80).op(Op::random_number).push(40).op(Op::add);
+                                       x.push(stage_width - 80)
+                                           .op(Op::random_number)
+                                           .push(40)
+                                           .op(Op::add);
                                    });
                                });
                        });
@@ -144,33 +154,43 @@ Bytes balloon_park() {
         art::sky(stage_width, stage_height, Color::rgb(0x7FD0FF), Color::rgb(0xF0FAFF)));
     std::uint16_t cloud_shape = movie.define_shape(art::cloud(120));
     std::uint16_t cloud = movie.define_sprite(animated(cloud_shape, 480, [](int frame, int count) {
-        return Placement::at(-100 + (stage_width + 200) * std::fmod(0.3 + static_cast<double>(frame) / count, 1.0), 0);
+        return Placement::at(-100 + (stage_width + 200) *
+                                        std::fmod(0.3 + static_cast<double>(frame) / count, 1.0),
+                             0);
     }));
     std::uint16_t meadow = movie.define_shape(art::meadow(stage_width, stage_height, 340));
     std::uint16_t confetti = movie.define_shape(art::confetti(40));
     std::uint16_t pop = movie.define_sound(pop_sound());
     std::vector<std::uint16_t> balloons;
     for (Color colour : balloon_colours)
-        balloons.push_back(movie.define_sprite(balloon_timeline(movie.define_shape(art::balloon(colour)), confetti, pop)));
+        balloons.push_back(movie.define_sprite(
+            balloon_timeline(movie.define_shape(art::balloon(colour)), confetti, pop)));
 
-    std::uint16_t small_star = movie.define_shape(art::twinkle_star(13, Color::rgb(0xFFF7B0), art::sunshine));
+    std::uint16_t small_star =
+        movie.define_shape(art::twinkle_star(13, Color::rgb(0xFFF7B0), art::sunshine));
     std::uint16_t stars = movie.define_sprite(star_row_timeline(small_star));
 
     std::uint16_t big_confetti = movie.define_shape(art::confetti(120));
     std::uint16_t cheer = movie.define_sound(cheer_sound());
-    std::uint16_t party = movie.define_sprite(waiting_effect({big_confetti, 36, [](int frame, int count) {
-        double t = static_cast<double>(frame) / (count - 1);
-        double scale = 0.3 + 1.4 * std::sin(t * 1.6);
-        return Placement{Matrix::placed(stage_width / 2.0, stage_height / 2.0, scale, scale, 120 * t),
-                         ColorTransform::faded(1 - t * t * t), {}};
-    }, cheer, std::nullopt}));
+    std::uint16_t party = movie.define_sprite(
+        waiting_effect({big_confetti, 36,
+                        [](int frame, int count) {
+                            double t = static_cast<double>(frame) / (count - 1);
+                            double scale = 0.3 + 1.4 * std::sin(t * 1.6);
+                            return Placement{Matrix::placed(stage_width / 2.0, stage_height / 2.0,
+                                                            scale, scale, 120 * t),
+                                             ColorTransform::faded(1 - t * t * t),
+                                             {}};
+                        },
+                        cheer, std::nullopt}));
 
     Timeline& main = movie.timeline();
     main.place(1, sky).place(2, cloud, Placement::at(0, 70)).place(3, meadow);
     for (std::size_t index = 0; index < balloons.size(); ++index) {
         double x = 60 + static_cast<double>(index) * 86;
         double y = 180 + static_cast<double>((index * 137) % 260);
-        main.place(static_cast<std::uint16_t>(10 + index), balloons[index], Placement::named(balloon_name(index), x, y));
+        main.place(static_cast<std::uint16_t>(10 + index), balloons[index],
+                   Placement::named(balloon_name(index), x, y));
     }
     main.place(30, stars, Placement::named("stars", 0, 26))
         .place(31, party, Placement::named("party", 0, 0))

@@ -19,8 +19,8 @@ constexpr int most_berries = 6;
 constexpr int choice_count = 3;
 constexpr double button_radius = 52;
 
-const std::array<Point, most_berries> berry_spots{{{185, 118}, {275, 112}, {365, 118},
-                                                   {185, 190}, {275, 196}, {365, 190}}};
+const std::array<Point, most_berries> berry_spots{
+    {{185, 118}, {275, 112}, {365, 118}, {185, 190}, {275, 196}, {365, 190}}};
 const std::array<Color, choice_count> button_colours{Color::rgb(0xFF6F91), Color::rgb(0xFFA62B),
                                                      Color::rgb(0x4CC38A)};
 
@@ -35,9 +35,12 @@ std::string choice_name(int index) {
 Shape plate() {
     Shape shape;
     shape.fill(Fill::solid(Color::rgb(0x000000, 30))).ellipse({279, 162}, 205, 98);
-    shape.fill(Fill::radial({275, 150}, 210, 100,
-                            {{0, Color::rgb(0xFFF4DC)}, {0.8, Color::rgb(0xF5D9A8)}, {1, Color::rgb(0xD9A86C)}}),
-               Stroke{4, Color::rgb(0xB9844A)})
+    shape
+        .fill(Fill::radial({275, 150}, 210, 100,
+                           {{0, Color::rgb(0xFFF4DC)},
+                            {0.8, Color::rgb(0xF5D9A8)},
+                            {1, Color::rgb(0xD9A86C)}}),
+              Stroke{4, Color::rgb(0xB9844A)})
         .ellipse({275, 155}, 200, 95);
     return shape;
 }
@@ -45,19 +48,23 @@ Shape plate() {
 Shape button_face(Color colour) {
     Shape shape;
     shape.fill(Fill::solid(Color::rgb(0x000000, 40))).circle({3, 5}, button_radius);
-    shape.fill(Fill::radial({-15, -20}, button_radius * 1.6, button_radius * 1.6,
-                            {{0, Color{static_cast<std::uint8_t>(std::min(255, colour.red + 60)),
-                                       static_cast<std::uint8_t>(std::min(255, colour.green + 60)),
-                                       static_cast<std::uint8_t>(std::min(255, colour.blue + 60)), 255}},
-                             {0.6, colour},
-                             {1, colour}}),
-               Stroke{4, Color::rgb(0xFFFFFF)})
+    shape
+        .fill(Fill::radial(
+                  {-15, -20}, button_radius * 1.6, button_radius * 1.6,
+                  {{0, Color{static_cast<std::uint8_t>(std::min(255, colour.red + 60)),
+                             static_cast<std::uint8_t>(std::min(255, colour.green + 60)),
+                             static_cast<std::uint8_t>(std::min(255, colour.blue + 60)), 255}},
+                   {0.6, colour},
+                   {1, colour}}),
+              Stroke{4, Color::rgb(0xFFFFFF)})
         .circle({0, 0}, button_radius);
     return shape;
 }
 
 Pcm happy_sound() {
-    auto note = [](int semitones, double seconds) { return Note{semitone_frequency(semitones), seconds}; };
+    auto note = [](int semitones, double seconds) {
+        return Note{semitone_frequency(semitones), seconds};
+    };
     return Synth(SampleRate::hz22050)
         .melody({note(12, 0.12), note(16, 0.12), note(19, 0.12), note(24, 0.2), note(0, 0.05),
                  note(19, 0.12), note(24, 0.5)},
@@ -66,8 +73,12 @@ Pcm happy_sound() {
 }
 
 Pcm try_again_sound() {
-    auto note = [](int semitones, double seconds) { return Note{semitone_frequency(semitones), seconds}; };
-    return Synth(SampleRate::hz22050).melody({note(7, 0.18), note(4, 0.3)}, 0.35, Timbre::sine).take();
+    auto note = [](int semitones, double seconds) {
+        return Note{semitone_frequency(semitones), seconds};
+    };
+    return Synth(SampleRate::hz22050)
+        .melody({note(7, 0.18), note(4, 0.3)}, 0.35, Timbre::sine)
+        .take();
 }
 
 // A digit sprite: frame n + 1 shows the digit n.
@@ -111,7 +122,9 @@ Timeline choice_timeline(Movie& movie, Color colour, std::uint16_t digits) {
 ActionAssembler game_script() {
     ActionAssembler code;
     code.function("newRound", {}, [](ActionAssembler& f) {
-        f.set("_root.count", [](ActionAssembler& a) { a.push(most_berries).op(Op::random_number).op(Op::increment); });
+        f.set("_root.count", [](ActionAssembler& a) {
+            a.push(most_berries).op(Op::random_number).op(Op::increment);
+        });
         for (int index = 1; index <= most_berries; ++index) {
             f.set("_root." + berry_name(index) + "._visible", [index](ActionAssembler& a) {
                 a.get("_root.count").push(index).op(Op::less).op(Op::logical_not);
@@ -125,9 +138,11 @@ ActionAssembler game_script() {
                [](ActionAssembler& a) { a.set("_root.first", 1); });
         for (int index = 0; index < choice_count; ++index) {
             std::string choice = "_root." + choice_name(index);
-            f.set(choice + ".answer", [index](ActionAssembler& a) { a.get("_root.first").push(index).op(Op::add); });
-            f.call_and_drop(choice + ".digit.gotoAndStop",
-                            {[choice](ActionAssembler& a) { a.get(choice + ".answer").op(Op::increment); }});
+            f.set(choice + ".answer",
+                  [index](ActionAssembler& a) { a.get("_root.first").push(index).op(Op::add); });
+            f.call_and_drop(choice + ".digit.gotoAndStop", {[choice](ActionAssembler& a) {
+                                a.get(choice + ".answer").op(Op::increment);
+                            }});
         }
         f.set("_root.busy", false);
     });
@@ -165,25 +180,33 @@ Bytes count_blueberries() {
     std::uint16_t happy = movie.define_sound(happy_sound());
     ActionAssembler next_round;
     next_round.call_and_drop("_root.newRound");
-    std::uint16_t party = movie.define_sprite(waiting_effect({confetti, 40, [](int frame, int count) {
-        double t = static_cast<double>(frame) / (count - 1);
-        double scale = 0.3 + 1.5 * std::sin(t * 1.5);
-        return Placement{Matrix::placed(275, 155, scale, scale, 150 * t), ColorTransform::faded(1 - t * t), {}};
-    }, happy, next_round}));
+    std::uint16_t party = movie.define_sprite(
+        waiting_effect({confetti, 40,
+                        [](int frame, int count) {
+                            double t = static_cast<double>(frame) / (count - 1);
+                            double scale = 0.3 + 1.5 * std::sin(t * 1.5);
+                            return Placement{Matrix::placed(275, 155, scale, scale, 150 * t),
+                                             ColorTransform::faded(1 - t * t),
+                                             {}};
+                        },
+                        happy, next_round}));
 
     Shape nothing;
     nothing.fill(Fill::solid(Color::rgb(0xFFFFFF, 0))).rectangle(0, 0, 1, 1);
-    std::uint16_t try_again = movie.define_sprite(waiting_effect({movie.define_shape(nothing), 12,
-        [](int, int) { return Placement{}; }, movie.define_sound(try_again_sound()), std::nullopt}));
+    std::uint16_t try_again = movie.define_sprite(
+        waiting_effect({movie.define_shape(nothing), 12, [](int, int) { return Placement{}; },
+                        movie.define_sound(try_again_sound()), std::nullopt}));
 
     Timeline& main = movie.timeline();
     main.place(1, backdrop).place(2, plate_shape);
     for (int index = 1; index <= most_berries; ++index) {
         const Point& spot = berry_spots[static_cast<std::size_t>(index - 1)];
-        main.place(static_cast<std::uint16_t>(10 + index), berry, Placement::named(berry_name(index), spot.x, spot.y));
+        main.place(static_cast<std::uint16_t>(10 + index), berry,
+                   Placement::named(berry_name(index), spot.x, spot.y));
     }
     for (int index = 0; index < choice_count; ++index) {
-        std::uint16_t choice = movie.define_sprite(choice_timeline(movie, button_colours[static_cast<std::size_t>(index)], digits));
+        std::uint16_t choice = movie.define_sprite(
+            choice_timeline(movie, button_colours[static_cast<std::size_t>(index)], digits));
         main.place(static_cast<std::uint16_t>(20 + index), choice,
                    Placement::named(choice_name(index), 125 + index * 150.0, 322));
     }

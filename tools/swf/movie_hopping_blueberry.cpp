@@ -31,17 +31,19 @@ Pcm boing() {
 
 Shape shadow() {
     Shape shape;
-    shape.fill(Fill::radial({0, 0}, 36, 8, {{0, Color::rgb(0x1F4D1A, 110)}, {1, Color::rgb(0x1F4D1A, 0)}}))
+    shape
+        .fill(Fill::radial({0, 0}, 36, 8,
+                           {{0, Color::rgb(0x1F4D1A, 110)}, {1, Color::rgb(0x1F4D1A, 0)}}))
         .ellipse({0, 0}, 36, 8);
     return shape;
 }
 
-struct Pose {
+struct HopPose {
     double lift = 0;
     double stretch = 1; // above 1 tall and thin, below 1 squashed
 };
 
-Pose pose_in_hop(int frame_in_hop) {
+HopPose pose_in_hop(int frame_in_hop) {
     if (frame_in_hop < crouch_frames) {
         // Crouch deepest in the middle of the crouch, as if gathering strength.
         double depth = std::sin(pi * (frame_in_hop + 0.5) / crouch_frames);
@@ -62,7 +64,9 @@ Bytes hopping_blueberry() {
     std::uint16_t sun = movie.define_shape(art::sun(30));
     std::uint16_t cloud_shape = movie.define_shape(art::cloud(90));
     std::uint16_t cloud = movie.define_sprite(animated(cloud_shape, 300, [](int frame, int count) {
-        return Placement::at(-80 + (stage_width + 160) * std::fmod(0.5 + static_cast<double>(frame) / count, 1.0), 0);
+        return Placement::at(-80 + (stage_width + 160) *
+                                       std::fmod(0.5 + static_cast<double>(frame) / count, 1.0),
+                             0);
     }));
     std::uint16_t meadow = movie.define_shape(art::meadow(stage_width, stage_height, 290));
     std::uint16_t shadow_shape = movie.define_shape(shadow());
@@ -70,18 +74,24 @@ Bytes hopping_blueberry() {
     std::uint16_t boing_sound = movie.define_sound(boing());
 
     Timeline& main = movie.timeline();
-    main.place(1, sky).place(2, sun, Placement::at(80, 70)).place(3, cloud, Placement::at(0, 80)).place(4, meadow);
+    main.place(1, sky)
+        .place(2, sun, Placement::at(80, 70))
+        .place(3, cloud, Placement::at(0, 80))
+        .place(4, meadow);
     constexpr int frame_count = hops * frames_per_hop;
     for (int frame = 0; frame < frame_count; ++frame) {
         int frame_in_hop = frame % frames_per_hop;
-        Pose pose = pose_in_hop(frame_in_hop);
+        HopPose pose = pose_in_hop(frame_in_hop);
         // Moves only while in the air, so the feet never slide on the grass.
         double airborne_frames = hops * (frames_per_hop - crouch_frames);
         double flown = (frame / frames_per_hop) * (frames_per_hop - crouch_frames) +
                        std::max(0, frame_in_hop - crouch_frames);
         double x = -50 + (stage_width + 100) * flown / airborne_frames;
         double width = 1 / std::sqrt(pose.stretch); // keeps the berry's size while it squashes
-        Placement body{Matrix::placed(x, ground_y - pose.lift - feet_below_centre * pose.stretch, width, pose.stretch), {}, {}};
+        Placement body{Matrix::placed(x, ground_y - pose.lift - feet_below_centre * pose.stretch,
+                                      width, pose.stretch),
+                       {},
+                       {}};
         double shadow_scale = 1 - 0.5 * pose.lift / hop_height;
         Placement under{Matrix::placed(x, ground_y, shadow_scale, shadow_scale), {}, {}};
         if (frame == 0) {

@@ -34,10 +34,14 @@ std::vector<Note> tune() {
 
 Shape moon() {
     Shape shape;
-    shape.fill(Fill::radial({0, 0}, 60, 60, {{0, Color::rgb(0xFFF6C8, 90)}, {1, Color::rgb(0xFFF6C8, 0)}}))
+    shape
+        .fill(Fill::radial({0, 0}, 60, 60,
+                           {{0, Color::rgb(0xFFF6C8, 90)}, {1, Color::rgb(0xFFF6C8, 0)}}))
         .circle({0, 0}, 60);
     // A crescent: the outer arc, then back along a flatter inner arc.
-    shape.fill(Fill::linear({-30, 0}, {20, 0}, {{0, Color::rgb(0xFFF3B5)}, {1, Color::rgb(0xF5D76E)}}))
+    shape
+        .fill(
+            Fill::linear({-30, 0}, {20, 0}, {{0, Color::rgb(0xFFF3B5)}, {1, Color::rgb(0xF5D76E)}}))
         .move_to({6, -34})
         .curve_to({-44, -30}, {-36, 4})
         .curve_to({-28, 38}, {10, 32})
@@ -48,7 +52,9 @@ Shape moon() {
 
 Shape hills() {
     Shape shape;
-    shape.fill(Fill::linear({0, 320}, {0, stage_height}, {{0, Color::rgb(0x1E3A5F)}, {1, Color::rgb(0x0E1E33)}}))
+    shape
+        .fill(Fill::linear({0, 320}, {0, stage_height},
+                           {{0, Color::rgb(0x1E3A5F)}, {1, Color::rgb(0x0E1E33)}}))
         .move_to({0, 340})
         .curve_to({120, 290}, {260, 335})
         .curve_to({400, 375}, {550, 310})
@@ -63,7 +69,8 @@ Timeline blink(std::uint16_t star, int frame_count, double phase) {
     return animated(star, frame_count, [phase](int frame, int count) {
         double glow = 0.5 + 0.5 * std::sin(2 * pi * (phase + static_cast<double>(frame) / count));
         double scale = 0.6 + 0.4 * glow;
-        return Placement{Matrix::placed(0, 0, scale, scale), ColorTransform::faded(0.3 + 0.7 * glow), {}};
+        return Placement{
+            Matrix::placed(0, 0, scale, scale), ColorTransform::faded(0.3 + 0.7 * glow), {}};
     });
 }
 
@@ -75,7 +82,8 @@ Bytes little_star() {
         art::sky(stage_width, stage_height, Color::rgb(0x081230), Color::rgb(0x3B2A6B)));
     std::uint16_t moon_shape = movie.define_shape(moon());
     std::uint16_t hills_shape = movie.define_shape(hills());
-    std::uint16_t tiny_star = movie.define_shape(art::twinkle_star(6, Color::rgb(0xFFFFFF), Color::rgb(0xBFD4FF)));
+    std::uint16_t tiny_star =
+        movie.define_shape(art::twinkle_star(6, Color::rgb(0xFFFFFF), Color::rgb(0xBFD4FF)));
     std::uint16_t blinks[] = {movie.define_sprite(blink(tiny_star, 30, 0)),
                               movie.define_sprite(blink(tiny_star, 42, 0.3)),
                               movie.define_sprite(blink(tiny_star, 54, 0.7))};
@@ -87,16 +95,20 @@ Bytes little_star() {
         .move_to({-8, 6})
         .curve_to({0, 14}, {8, 6})
         .curve_to({0, 10}, {-8, 6});
-    std::uint16_t star_shape = movie.define_shape(art::twinkle_star(46, Color::rgb(0xFFFBD6), Color::rgb(0xFFC21A)));
+    std::uint16_t star_shape =
+        movie.define_shape(art::twinkle_star(46, Color::rgb(0xFFFBD6), Color::rgb(0xFFC21A)));
     std::uint16_t face_shape = movie.define_shape(face);
     Timeline star_body;
     star_body.place(1, star_shape).place(2, face_shape).show_frame();
     std::uint16_t smiling_star = movie.define_sprite(star_body);
-    std::uint16_t twinkling_star = movie.define_sprite(animated(smiling_star, 24, [](int frame, int count) {
-        double swell = 1 + 0.08 * std::sin(2 * pi * frame / count);
-        return Placement{Matrix::placed(0, 0, swell, swell, 8 * std::sin(2 * pi * frame / count)),
-                         ColorTransform::brightened(0.15 * (1 + std::sin(2 * pi * frame / count)) / 2), {}};
-    }));
+    std::uint16_t twinkling_star =
+        movie.define_sprite(animated(smiling_star, 24, [](int frame, int count) {
+            double swell = 1 + 0.08 * std::sin(2 * pi * frame / count);
+            return Placement{
+                Matrix::placed(0, 0, swell, swell, 8 * std::sin(2 * pi * frame / count)),
+                ColorTransform::brightened(0.15 * (1 + std::sin(2 * pi * frame / count)) / 2),
+                {}};
+        }));
 
     Pcm song = Synth(SampleRate::hz11025).melody(tune(), 0.5, Timbre::music_box).take();
     std::uint16_t song_sound = movie.define_sound(song);

@@ -15,38 +15,49 @@ namespace {
 constexpr double pi = std::numbers::pi;
 constexpr int stage_width = 550;
 constexpr int stage_height = 400;
-constexpr int intro_frames = 12;   // the house pops up once
-constexpr int total_frames = 72;   // three seconds at 24 frames a second
+constexpr int intro_frames = 12; // the house pops up once
+constexpr int total_frames = 72; // three seconds at 24 frames a second
 
 Shape house() {
     Shape shape;
     // The path to the door.
     shape.fill(Fill::solid(Color::rgb(0xE8C98F)))
         .polygon(std::array<Point, 4>{{{252, 330}, {298, 330}, {330, 400}, {220, 400}}});
-    shape.fill(Fill::linear({0, 140}, {0, 215}, {{0, Color::rgb(0xD9534F)}, {1, Color::rgb(0x9E2B2B)}}))
+    shape
+        .fill(Fill::linear({0, 140}, {0, 215},
+                           {{0, Color::rgb(0xD9534F)}, {1, Color::rgb(0x9E2B2B)}}))
         .rectangle(332, 140, 30, 75);
     shape.fill(Fill::solid(Color::rgb(0x7A1F1F))).rectangle(327, 134, 40, 10);
-    shape.fill(Fill::linear({190, 0}, {360, 0},
-                            {{0, Color::rgb(0xB9C6FF)}, {0.5, Color::rgb(0x93A6FF)}, {1, Color::rgb(0x6C7FE8)}}),
-               Stroke{3, Color::rgb(0x3B3F9E)})
+    shape
+        .fill(Fill::linear({190, 0}, {360, 0},
+                           {{0, Color::rgb(0xB9C6FF)},
+                            {0.5, Color::rgb(0x93A6FF)},
+                            {1, Color::rgb(0x6C7FE8)}}),
+              Stroke{3, Color::rgb(0x3B3F9E)})
         .rounded_rectangle(190, 198, 170, 132, 14);
-    shape.fill(Fill::linear({0, 108}, {0, 215}, {{0, Color::rgb(0x7B5CD6)}, {1, Color::rgb(0x3B2A85)}}),
-               Stroke{3, Color::rgb(0x2A1E66)})
+    shape
+        .fill(Fill::linear({0, 108}, {0, 215},
+                           {{0, Color::rgb(0x7B5CD6)}, {1, Color::rgb(0x3B2A85)}}),
+              Stroke{3, Color::rgb(0x2A1E66)})
         .move_to({160, 212})
         .curve_to({220, 150}, {275, 108})
         .curve_to({330, 150}, {390, 212})
         .curve_to({275, 200}, {160, 212});
     // Windows glowing warm yellow, with white frames and cross bars.
     for (double centre_x : {226.0, 324.0}) {
-        shape.fill(Fill::radial({centre_x, 248}, 20, 20, {{0, Color::rgb(0xFFF8C4)}, {1, Color::rgb(0xFFC94A)}}),
-                   Stroke{4, Color::rgb(0xFFFFFF)})
+        shape
+            .fill(Fill::radial({centre_x, 248}, 20, 20,
+                               {{0, Color::rgb(0xFFF8C4)}, {1, Color::rgb(0xFFC94A)}}),
+                  Stroke{4, Color::rgb(0xFFFFFF)})
             .circle({centre_x, 248}, 19);
         shape.fill(Fill::solid(Color::rgb(0xFFFFFF)))
             .rectangle(centre_x - 1.5, 230, 3, 36)
             .rectangle(centre_x - 18, 246.5, 36, 3);
     }
-    shape.fill(Fill::linear({250, 0}, {300, 0}, {{0, Color::rgb(0xB86F3C)}, {1, Color::rgb(0x8A4A22)}}),
-               Stroke{2.5, Color::rgb(0x5E2F12)})
+    shape
+        .fill(Fill::linear({250, 0}, {300, 0},
+                           {{0, Color::rgb(0xB86F3C)}, {1, Color::rgb(0x8A4A22)}}),
+              Stroke{2.5, Color::rgb(0x5E2F12)})
         .move_to({250, 330})
         .line_to({250, 285})
         .curve_to({250, 262}, {275, 262})
@@ -75,24 +86,31 @@ constexpr Point house_base{275, 330};
 constexpr double roof_top_height = 226;
 
 Placement house_at(double scale) {
-    return {Matrix::placed(house_base.x * (1 - scale), house_base.y * (1 - scale), scale, scale), {}, {}};
+    return {Matrix::placed(house_base.x * (1 - scale), house_base.y * (1 - scale), scale, scale),
+            {},
+            {}};
 }
 
 Placement roof_berry_at(double scale) {
-    return {Matrix::placed(house_base.x, house_base.y - roof_top_height * scale, scale, scale), {}, {}};
+    return {
+        Matrix::placed(house_base.x, house_base.y - roof_top_height * scale, scale, scale), {}, {}};
 }
 
 Shape smoke_puff() {
     Shape shape;
-    shape.fill(Fill::radial({0, 0}, 16, 16,
-                            {{0, Color::rgb(0xFFFFFF, 230)}, {0.7, Color::rgb(0xEDEFF7, 200)},
-                             {1, Color::rgb(0xE0E4F0, 0)}}))
+    shape
+        .fill(Fill::radial({0, 0}, 16, 16,
+                           {{0, Color::rgb(0xFFFFFF, 230)},
+                            {0.7, Color::rgb(0xEDEFF7, 200)},
+                            {1, Color::rgb(0xE0E4F0, 0)}}))
         .circle({0, 0}, 16);
     return shape;
 }
 
 Pcm jingle() {
-    auto note = [](int semitones, double seconds) { return Note{semitone_frequency(semitones), seconds}; };
+    auto note = [](int semitones, double seconds) {
+        return Note{semitone_frequency(semitones), seconds};
+    };
     return Synth(SampleRate::hz22050)
         .melody({note(12, 0.14), note(16, 0.14), note(19, 0.14), note(24, 0.28), note(19, 0.14),
                  note(24, 0.5)},
@@ -114,25 +132,29 @@ Bytes opening_animation() {
     }));
     std::uint16_t cloud_shape = movie.define_shape(art::cloud(110));
     auto drifting_cloud = [&](int frame_count, double start) {
-        return movie.define_sprite(animated(cloud_shape, frame_count, [start](int frame, int count) {
-            double progress = std::fmod(start + static_cast<double>(frame) / count, 1.0);
-            return Placement::at(-90 + progress * (stage_width + 180), 0);
-        }));
+        return movie.define_sprite(
+            animated(cloud_shape, frame_count, [start](int frame, int count) {
+                double progress = std::fmod(start + static_cast<double>(frame) / count, 1.0);
+                return Placement::at(-90 + progress * (stage_width + 180), 0);
+            }));
     };
     std::uint16_t slow_cloud = drifting_cloud(360, 0.2);
     std::uint16_t quick_cloud = drifting_cloud(240, 0.65);
     std::uint16_t meadow = movie.define_shape(art::meadow(stage_width, stage_height, 300));
     std::uint16_t house_shape = movie.define_shape(house());
     std::uint16_t roof_berry_shape = movie.define_shape(art::blueberry_fruit(20));
-    std::uint16_t roof_berry = movie.define_sprite(animated(roof_berry_shape, 36, [](int frame, int count) {
-        return Placement{Matrix::placed(0, 0, 1, 1, 10 * std::sin(2 * pi * frame / count)), {}, {}};
-    }));
+    std::uint16_t roof_berry =
+        movie.define_sprite(animated(roof_berry_shape, 36, [](int frame, int count) {
+            return Placement{
+                Matrix::placed(0, 0, 1, 1, 10 * std::sin(2 * pi * frame / count)), {}, {}};
+        }));
     std::uint16_t puff_shape = movie.define_shape(smoke_puff());
     auto smoke = [&](double phase) {
         return movie.define_sprite(animated(puff_shape, 48, [phase](int frame, int count) {
             double t = std::fmod(phase + static_cast<double>(frame) / count, 1.0);
             double scale = 0.4 + 1.1 * t;
-            Placement placement{Matrix::placed(10 * std::sin(t * 2 * pi), -95 * t, scale, scale), {}, {}};
+            Placement placement{
+                Matrix::placed(10 * std::sin(t * 2 * pi), -95 * t, scale, scale), {}, {}};
             placement.color = ColorTransform::faded(1 - t);
             return placement;
         }));
@@ -143,7 +165,7 @@ Bytes opening_animation() {
             double t = std::fmod(phase + static_cast<double>(frame) / count, 1.0);
             double lift = height * std::sin(pi * t);
             // Squashed on the ground, round in the air.
-            double squash = lift < height * 0.15 ? 0.82 : 1.0;
+            double squash = lift < height * 0.1 ? 0.88 : 1.0;
             return Placement{Matrix::placed(0, -lift - 16 * squash, 2 - squash, squash), {}, {}};
         }));
     };
@@ -156,7 +178,8 @@ Bytes opening_animation() {
         .place(4, quick_cloud, Placement{Matrix::placed(0, 130, 0.7, 0.7), {}, {}})
         .place(5, meadow);
     for (int index = 0; index < 3; ++index)
-        main.place(static_cast<std::uint16_t>(6 + index), smoke(index / 3.0), Placement::at(347, 130));
+        main.place(static_cast<std::uint16_t>(6 + index), smoke(index / 3.0),
+                   Placement::at(347, 130));
     main.place(10, house_shape, house_at(intro_scale(0)))
         .place(11, roof_berry, roof_berry_at(intro_scale(0)));
     const std::array<std::array<double, 4>, 4> berries{{
@@ -169,8 +192,8 @@ Bytes opening_animation() {
     for (std::size_t index = 0; index < berries.size(); ++index) {
         const auto& berry = berries[index];
         int frames = 20 + static_cast<int>(index) * 3;
-        main.place(static_cast<std::uint16_t>(20 + index), bouncing_berry(frames, berry[2], berry[3]),
-                   Placement::at(berry[0], berry[1]));
+        main.place(static_cast<std::uint16_t>(20 + index),
+                   bouncing_berry(frames, berry[2], berry[3]), Placement::at(berry[0], berry[1]));
     }
     main.start_sound(jingle_sound);
     main.show_frame();

@@ -9,12 +9,12 @@
 
 namespace lanmei::swf::movies {
 
-Bytes opening_animation();  // ks: the blueberry house
-Bytes flv_player();          // Flvplayer: plays the FLV named in its FlashVars
-Bytes balloon_park();        // balloons: pop the rising balloons
-Bytes count_blueberries();   // blueberries: pick the number of berries shown
-Bytes little_star();         // star: a twinkling star and its song
-Bytes hopping_blueberry();   // hop: a blueberry hops across the meadow
+Bytes opening_animation(); // ks: the blueberry house
+Bytes flv_player();        // Flvplayer: plays the FLV named in its FlashVars
+Bytes balloon_park();      // balloons: pop the rising balloons
+Bytes count_blueberries(); // blueberries: pick the number of berries shown
+Bytes little_star();       // star: a twinkling star and its song
+Bytes hopping_blueberry(); // hop: a blueberry hops across the meadow
 
 struct NamedMovie {
     std::string_view name;

@@ -42,7 +42,8 @@ struct Matrix {
 
     static Matrix translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
     // Scales, then rotates (degrees, clockwise on screen), then moves to (x, y).
-    static Matrix placed(double x, double y, double scale_x, double scale_y, double rotation_degrees = 0);
+    static Matrix placed(double x, double y, double scale_x, double scale_y,
+                         double rotation_degrees = 0);
 };
 
 // Each channel becomes channel * multiply + add (multiply 1, add 0 leave it alone).

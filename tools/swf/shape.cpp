@@ -89,21 +89,23 @@ Shape& Shape::move_to(Point point) {
 }
 
 Shape& Shape::line_to(Point point) {
+    if (current_layer().edges.empty())
+        throw std::logic_error("start each path with move_to");
     current_layer().edges.push_back({false, false, 0, 0, to_twips(point.x), to_twips(point.y)});
     return *this;
 }
 
 Shape& Shape::curve_to(Point control, Point anchor) {
+    if (current_layer().edges.empty())
+        throw std::logic_error("start each path with move_to");
     current_layer().edges.push_back({false, true, to_twips(control.x), to_twips(control.y),
                                      to_twips(anchor.x), to_twips(anchor.y)});
     return *this;
 }
 
 Shape& Shape::rectangle(double left, double top, double width, double height) {
-    Point corners[] = {{left, top},
-                       {left + width, top},
-                       {left + width, top + height},
-                       {left, top + height}};
+    Point corners[] = {
+        {left, top}, {left + width, top}, {left + width, top + height}, {left, top + height}};
     return polygon(corners);
 }
 
@@ -175,7 +177,7 @@ Rect Shape::bounds() const {
 void Shape::write_layer(BitWriter& bits, const Layer& layer, std::int32_t& pen_x,
                         std::int32_t& pen_y) {
     // A style-change record that only replaces the style arrays...
-    bits.unsigned_bits(0, 1);  // not an edge
+    bits.unsigned_bits(0, 1);       // not an edge
     bits.unsigned_bits(0b10000, 5); // new styles; no line, fill or move change
     ByteWriter styles;
     write_styles(styles, layer.fill, layer.stroke);
@@ -203,7 +205,8 @@ void Shape::write_layer(BitWriter& bits, const Layer& layer, std::int32_t& pen_x
         } else if (edge.curved) {
             std::int32_t deltas[] = {edge.control_x - pen_x, edge.control_y - pen_y,
                                      edge.x - edge.control_x, edge.y - edge.control_y};
-            int width = std::max(2, BitWriter::signed_width({deltas[0], deltas[1], deltas[2], deltas[3]}));
+            int width =
+                std::max(2, BitWriter::signed_width({deltas[0], deltas[1], deltas[2], deltas[3]}));
             bits.unsigned_bits(0b10, 2); // edge, curved
             bits.unsigned_bits(static_cast<std::uint32_t>(width - 2), 4);
             for (std::int32_t delta : deltas)

@@ -34,7 +34,8 @@ struct Fill {
     static Fill solid(Color color) { return {Kind::solid, color, {}, {}}; }
     // Runs from `from` to `to`; beyond them the end colours continue.
     static Fill linear(Point from, Point to, std::vector<GradientStop> stops);
-    static Fill radial(Point centre, double radius_x, double radius_y, std::vector<GradientStop> stops);
+    static Fill radial(Point centre, double radius_x, double radius_y,
+                       std::vector<GradientStop> stops);
 };
 
 struct Stroke {
@@ -43,7 +44,7 @@ struct Stroke {
 };
 
 class Shape {
-public:
+  public:
     // Starts a new layer; the paths drawn after it use this fill and outline.
     Shape& fill(std::optional<Fill> fill, std::optional<Stroke> stroke = std::nullopt);
 
@@ -63,7 +64,7 @@ public:
     // The DefineShape3 tag body for character id.
     Bytes define_shape3(std::uint16_t id) const;
 
-private:
+  private:
     struct Edge {
         bool move = false;
         bool curved = false;

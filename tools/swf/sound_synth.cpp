@@ -35,7 +35,8 @@ std::size_t Synth::sample_count(double seconds) const {
 }
 
 void Synth::append(double sample) {
-    samples_.push_back(static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0, 1.0) * 32000)));
+    samples_.push_back(
+        static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0, 1.0) * 32000)));
 }
 
 Synth& Synth::tone(double frequency_hz, double seconds, double loudness, Timbre timbre) {
@@ -52,7 +53,8 @@ Synth& Synth::tone(double frequency_hz, double seconds, double loudness, Timbre 
     return *this;
 }
 
-Synth& Synth::glide(double from_hz, double to_hz, double seconds, double loudness, double wobble_hz) {
+Synth& Synth::glide(double from_hz, double to_hz, double seconds, double loudness,
+                    double wobble_hz) {
     std::size_t count = sample_count(seconds);
     double rate = static_cast<double>(rate_);
     double phase = 0;

@@ -8,13 +8,20 @@
 namespace lanmei::swf {
 
 // The four rates SWF sounds may use.
-enum class SampleRate : std::uint32_t { hz5512 = 5512, hz11025 = 11025, hz22050 = 22050, hz44100 = 44100 };
+enum class SampleRate : std::uint32_t {
+    hz5512 = 5512,
+    hz11025 = 11025,
+    hz22050 = 22050,
+    hz44100 = 44100
+};
 
 struct Pcm {
     SampleRate rate = SampleRate::hz22050;
     std::vector<std::int16_t> samples;
 
-    double seconds() const { return static_cast<double>(samples.size()) / static_cast<double>(rate); }
+    double seconds() const {
+        return static_cast<double>(samples.size()) / static_cast<double>(rate);
+    }
 };
 
 enum class Timbre {
@@ -32,13 +39,14 @@ struct Note {
 double semitone_frequency(int semitones_from_middle_c);
 
 class Synth {
-public:
+  public:
     explicit Synth(SampleRate rate) : rate_(rate) {}
 
     // Appends a tone with a short attack and a decay to silence, so notes never click.
     Synth& tone(double frequency_hz, double seconds, double loudness, Timbre timbre = Timbre::sine);
     // A tone whose pitch slides from one frequency to another, with a little wobble.
-    Synth& glide(double from_hz, double to_hz, double seconds, double loudness, double wobble_hz = 0);
+    Synth& glide(double from_hz, double to_hz, double seconds, double loudness,
+                 double wobble_hz = 0);
     // A burst of noise that dies away quickly, as a balloon bursts.
     Synth& burst(double seconds, double loudness);
     Synth& silence(double seconds);
@@ -46,7 +54,7 @@ public:
 
     Pcm take();
 
-private:
+  private:
     std::size_t sample_count(double seconds) const;
     void append(double sample);
 

@@ -73,8 +73,10 @@ Timeline& Timeline::tag(TagCode code, const Bytes& body) {
     return *this;
 }
 
-Timeline& Timeline::place(std::uint16_t depth, std::uint16_t character, const Placement& placement) {
-    return tag(TagCode::place_object2, place_object(place_has_character, depth, character, placement));
+Timeline& Timeline::place(std::uint16_t depth, std::uint16_t character,
+                          const Placement& placement) {
+    return tag(TagCode::place_object2,
+               place_object(place_has_character, depth, character, placement));
 }
 
 Timeline& Timeline::move(std::uint16_t depth, const Placement& placement) {
@@ -216,7 +218,8 @@ Bytes Movie::bytes() const {
     out.u8(header_.version);
     std::size_t length_position = out.size();
     out.u32(0);
-    write_rect(out, Rect{0, 0, static_cast<double>(header_.width), static_cast<double>(header_.height)});
+    write_rect(out,
+               Rect{0, 0, static_cast<double>(header_.width), static_cast<double>(header_.height)});
     // The frame rate is 8.8 fixed point.
     out.u16(static_cast<std::uint16_t>(std::lround(header_.frames_per_second * 256)));
     out.u16(timeline_.frame_count());

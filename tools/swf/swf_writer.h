@@ -50,7 +50,7 @@ struct Placement {
 
 // A sequence of frames: the main timeline or a sprite's own.
 class Timeline {
-public:
+  public:
     Timeline& place(std::uint16_t depth, std::uint16_t character, const Placement& placement = {});
     Timeline& move(std::uint16_t depth, const Placement& placement);
     Timeline& remove(std::uint16_t depth);
@@ -65,7 +65,7 @@ public:
     // The tags, closed with End.
     Bytes finish() const;
 
-private:
+  private:
     Bytes tags_;
     std::uint16_t frames_ = 0;
 };
@@ -93,7 +93,7 @@ struct MovieHeader {
 };
 
 class Movie {
-public:
+  public:
     explicit Movie(const MovieHeader& header);
 
     std::uint16_t define_shape(const Shape& shape);
@@ -109,7 +109,7 @@ public:
     const MovieHeader& header() const { return header_; }
     Bytes bytes() const;
 
-private:
+  private:
     std::uint16_t next_id() { return next_character_++; }
 
     MovieHeader header_;

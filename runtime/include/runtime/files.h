@@ -30,7 +30,9 @@ std::int64_t file_size(std::string_view path);
 // The whole file; empty when it cannot be read.
 std::string read_file(std::string_view path);
 std::optional<std::string> try_read_file(std::string_view path);
-// Replaces the file's contents; false when it cannot be written.
+// Replaces the file's contents as one step (a temporary file in the same folder, flushed to
+// disk, renamed over the old one): a crash never leaves a half-written file. False when it
+// cannot be written; the old file then stays as it was.
 bool write_file(std::string_view path, std::string_view bytes);
 bool delete_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);

@@ -19,18 +19,38 @@ struct HttpAnswer {
     std::string body;                 // empty for HEAD
 };
 
-HttpAnswer http_get(std::string_view address);
-HttpAnswer http_head(std::string_view address);
+// Bounds of one synchronous request; 0 leaves a bound out. A request that runs past a bound
+// ends without an answer.
+struct HttpLimits {
+    std::int64_t total_ms = 0;                   // the whole exchange, connecting included
+    std::int64_t low_speed_bytes_per_second = 0; // slower than this ...
+    std::int64_t low_speed_seconds = 0;          // ... for this long
+};
+
+// Every request of this component, downloads included:
+// - speaks http and https only; an address without one of these schemes fails at once;
+// - follows up to five redirects, again to http or https only;
+// - sends the address with every byte that may not stand in a URL percent-encoded (blanks,
+//   control bytes, bytes from 0x80 up as in GBK names, "#", and "%" not starting an escape);
+//   the caller's text itself is never changed.
+HttpAnswer http_get(std::string_view address, const HttpLimits& limits = {});
+HttpAnswer http_head(std::string_view address, const HttpLimits& limits = {});
 
 // One GET; the body bytes, or nothing on any failure (no connection, a status other than 2xx).
-std::optional<std::string> http_read(std::string_view address);
+std::optional<std::string> http_read(std::string_view address, const HttpLimits& limits = {});
+
+// The address as it goes on the wire (see above).
+std::string address_for_transport(std::string_view address);
+// True when the address begins with "http://" or "https://" (in any case).
+bool has_web_scheme(std::string_view address);
 
 // The download component's events; the numbers are the component's own codes.
 enum class DownloadEvent : int {
     SizeKnown = 3, // value = total bytes, 0 when the server gives none
     Complete = 4,  // value = bytes written
     Resumed = 7,   // never raised by this component; callers may still handle it
-    Failed = 8,    // value = HTTP status, or 0 without an answer
+    Failed = 8,    // value = HTTP status, or 0 without an answer; a body that came with any
+                   // status but 200 is not left in the target file
     Finished = 9,  // the task is over; always last
 };
 

@@ -3,15 +3,21 @@
 // - a value is returned exactly as it stands after the first "=" (never trimmed);
 // - writing replaces an existing key in place, else appends the key to its section,
 //   appending the section at the end when it is missing;
-// - sections, keys and values are the program's GBK bytes; lines end in CR LF.
+// - sections, keys and values are the program's GBK bytes; lines end in CR LF;
+// - each write reads the whole file and replaces it in one step (see write_file), so a crash
+//   during a write leaves the file as it was before or after that one key.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace rt {
 
 std::string ini_read(std::string_view path, std::string_view section, std::string_view key);
+// Like ini_read, but tells a missing key (or section, or file) from an empty value.
+std::optional<std::string> ini_find(std::string_view path, std::string_view section,
+                                    std::string_view key);
 bool ini_write(std::string_view path, std::string_view section, std::string_view key,
                std::string_view value);
 

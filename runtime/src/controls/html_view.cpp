@@ -20,8 +20,9 @@ HtmlViewHost::HtmlViewHost(QWidget* parent) : QWidget(parent) {
 
 void HtmlViewHost::navigate(const QString& address) {
     address_ = address;
+    // An empty address unloads the page (and stops what it played).
     if (view_)
-        view_->load(QUrl(web_address_for(address_)));
+        view_->load(address_.isEmpty() ? QUrl("about:blank") : QUrl(web_address_for(address_)));
     else
         start_engine_if_due();
 }

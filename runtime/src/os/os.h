@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace rt::os {
 
@@ -14,6 +15,10 @@ std::string executable_path();
 // The size of a regular file at this native path, or -1 when there is none.
 std::int64_t regular_file_size(const std::string& native_path);
 bool remove_file(const std::string& native_path);
+// Gives the file these bytes as one step: they go to a temporary file in the same folder,
+// reach the disk, and that file is renamed over the old one. A crash leaves the old file or
+// the new one, never a part of either. False when the file could not be replaced.
+bool replace_file(const std::string& native_path, std::string_view bytes);
 bool running_as_root();
 // The wall clock as local date and time (weekday 0 = Sunday).
 LocalDateTime local_clock_now();

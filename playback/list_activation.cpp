@@ -1,0 +1,107 @@
+#include "list_activation.h"
+
+#include "net/downloads.h"
+#include "net/http.h"
+#include "net/service_address.h"
+#include "play_item.h"
+#include "playback_state.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "runtime/window.h"
+#include "shell/main_window.h"
+#include "shell/version_label.h"
+
+namespace playback {
+namespace {
+
+using namespace rt::literals;
+
+constexpr int title_column = 0;
+constexpr int address_column = 1;
+constexpr int status_column = 2;
+
+// Keeps the recent-names file near this size: whole names only.
+constexpr size_t recent_names_kept_bytes = 460;
+
+std::string after_last(std::string_view text, char separator) {
+    size_t at = text.rfind(separator);
+    return std::string(at == std::string_view::npos ? text : text.substr(at + 1));
+}
+
+// A tail that names something outside the data folder, or a path already local, is never
+// asked for or downloaded.
+bool leaves_data_folder(std::string_view tail) {
+    if (tail.find('\\') != std::string_view::npos || tail.find(':') != std::string_view::npos)
+        return true;
+    size_t start = 0;
+    while (start <= tail.size()) {
+        size_t end = tail.find('/', start);
+        if (end == std::string_view::npos)
+            end = tail.size();
+        if (tail.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Keeps the row's local copy in step with the service (size check, background download).
+void refresh_local_copy(rt::ListView list, int row, const std::string& tail) {
+    if (leaves_data_folder(tail))
+        return;
+    const std::string remote = net::service_address().content_base_url + tail;
+    const auto size = static_cast<std::int64_t>(net::http_remote_size(remote));
+    if (size <= 0)
+        return;
+    const std::string data_directory = rt::program_directory() + "\\data\\";
+    const std::string local = data_directory + tail;
+    if (!rt::file_exists(local)) {
+        net::start_download(remote, data_directory, tail);
+    } else if (rt::file_size(local) == size) {
+        list.set_cell(row, address_column, local);
+        list.set_cell(row, status_column, "");
+    } else {
+        list.set_cell(row, address_column, remote);
+        net::start_download(remote, data_directory, tail);
+    }
+}
+
+} // namespace
+
+void record_recent_name(std::string_view name) {
+    const std::string path = rt::program_directory() + "\\cy.txt";
+    const std::string old = rt::read_file(path);
+    if (old.find(name) != std::string::npos)
+        return;
+    std::string kept = old.substr(0, recent_names_kept_bytes);
+    size_t dot = kept.rfind('.');
+    kept.resize(dot == std::string::npos ? std::min<size_t>(2, kept.size())
+                                         : std::min(kept.size(), dot + 4));
+    rt::write_file(path, std::string(name) + "\r\n" + kept);
+}
+
+std::string playing_caption(std::string_view label, std::string_view title) {
+    return "蓝莓小屋"_gbk + std::string(label) + "版     "_gbk + std::string(title);
+}
+
+void activate_list_entry() {
+    rt::Window& window = shell::main_window();
+    auto list = window.find<rt::ListView>("超级列表框1"_gbk);
+    const int row = list.current_row();
+    if (row < 0)
+        return; // a double-click beside the rows
+    const std::string address = list.cell(row, address_column);
+    const std::string tail = after_last(address, '/');
+    playback_state().current_file_name = after_last(tail, '\\');
+    record_recent_name(playback_state().current_file_name);
+    refresh_local_copy(list, row, tail);
+    play_item(list.cell(list.current_row(), address_column));
+    window.set_caption(
+        playing_caption(shell::version_label(), list.cell(list.current_row(), title_column)));
+}
+
+void bind_content_list(rt::Window& window) {
+    window.bind("超级列表框1"_gbk, rt::ControlEvent::DoubleClick, activate_list_entry);
+}
+
+} // namespace playback

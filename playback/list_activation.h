@@ -1,0 +1,21 @@
+// A double-click on the content list: record the name, keep the local copy fresh, play.
+#pragma once
+
+#include <string_view>
+
+namespace rt {
+class Window;
+}
+
+namespace playback {
+
+// The double-click handler of 超级列表框1.
+void activate_list_entry();
+// Puts the name at the top of "cy.txt" unless the file holds it already.
+void record_recent_name(std::string_view name);
+// "蓝莓小屋" + label + "版" + five spaces + title.
+std::string playing_caption(std::string_view label, std::string_view title);
+
+void bind_content_list(rt::Window& window);
+
+} // namespace playback

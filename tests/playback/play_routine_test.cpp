@@ -1,0 +1,192 @@
+// A double-click on the content list plays the entry in its player, keeping the local copy
+// fresh; the recent-names file; the refusal outside the allowed time.
+#include "catalog/catalog_state.h"
+#include "net/downloads.h"
+#include "net/service_address.h"
+#include "parental/play_time_policy.h"
+#include "parental/play_time_state.h"
+#include "playback/flv_page.h"
+#include "playback/list_activation.h"
+#include "playback/play_item.h"
+#include "playback/playback_state.h"
+#include "runtime/clock.h"
+#include "runtime/events.h"
+#include "runtime/files.h"
+#include "support/main_window_fixture.h"
+#include "support/test_service.h"
+
+#include <chrono>
+
+using namespace rt::literals;
+
+namespace {
+
+void wait_for_downloads() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!net::download_tasks().empty() && std::chrono::steady_clock::now() < deadline)
+        rt::PumpingWait().wait(20);
+    ASSERT_TRUE(net::download_tasks().empty()) << "downloads did not end";
+}
+
+class PlayRoutineTest : public testsupport::MainWindowFixture {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        catalog::reset_catalog_state();
+        parental::reset_play_time_state();
+        playback::reset_playback_state();
+        parental::bind_play_time_timer(window);
+        playback::bind_content_list(window);
+    }
+    void TearDown() override {
+        playback::reset_playback_state();
+        MainWindowFixture::TearDown();
+    }
+    rt::ListView list() { return find<rt::ListView>("超级列表框1"); }
+    int add_row(const std::string& title, const std::string& address, const char* status) {
+        int row = list().add_row();
+        list().set_cell(row, 0, title);
+        list().set_cell(row, 1, address);
+        list().set_cell(row, 2, status);
+        return row;
+    }
+    void double_click(int row) { rt::testing::double_click_row(list(), row); }
+    std::string local(const std::string& name_gbk) {
+        return rt::program_directory() + "\\data\\" + name_gbk;
+    }
+    // Names of the players showing now (the FLV window counts as one).
+    std::vector<std::string> visible_players() {
+        std::vector<std::string> shown;
+        for (const char* name : {"分组框4", "Flash播放器1", "分组框5", "播放器"})
+            if (control(name).visible())
+                shown.push_back(name);
+        auto& flv = playback::playback_state().flv_player_window;
+        if (flv && flv->visible())
+            shown.push_back("flv_player_window");
+        return shown;
+    }
+    testsupport::TestService service;
+};
+
+TEST_F(PlayRoutineTest, EachAddressGoesToExactlyOnePlayerByItsLastThreeCharacters) {
+    program_dir.write("data/月亮.txt", rt::utf8_to_gbk("月亮船"));
+    struct Case {
+        std::string address;
+        const char* player;
+    } cases[] = {
+        {local("月亮.txt"_gbk), "分组框4"},    {local("小熊.swf"_gbk), "Flash播放器1"},
+        {local("page.htm"), "分组框5"},        {local("a.flv"), "flv_player_window"},
+        {local("b.f4v"), "flv_player_window"}, {local("Story.SWF"), "播放器"},
+        {local("page.html"), "播放器"},        {local("song.mp3"), "播放器"},
+    };
+    for (const Case& c : cases) {
+        playback::play_item(c.address);
+        EXPECT_EQ(visible_players(), std::vector<std::string>{c.player}) << c.address;
+    }
+    playback::play_item(local("月亮.txt"_gbk));
+    EXPECT_EQ(rt::gbk_to_utf8(control("超级编辑框1").text()), "月亮船");
+}
+
+TEST_F(PlayRoutineTest, FlvWindowFloatsOverThePlayerAreaAndGoesWhenTheNextEntryPlays) {
+    window().move_to(100, 60);
+    playback::play_item(local("a.flv"));
+    rt::Window& flv = *playback::playback_state().flv_player_window;
+    EXPECT_EQ(flv.left(), window().left() + 10);
+    EXPECT_EQ(flv.top(), window().top() + 82);
+    EXPECT_EQ(flv.width(), window().width() - 195);
+    EXPECT_EQ(flv.height(), window().height() - 90);
+    EXPECT_EQ(flv.control("超文本浏览框1"_gbk).width(), window().width() - 195);
+    EXPECT_EQ(program_dir.read("index.htm"),
+              playback::build_player_page(local("a.flv"), window().width() - 195,
+                                          window().height() - 90));
+
+    playback::play_item(local("song.mp3"));
+    EXPECT_FALSE(flv.visible());
+    EXPECT_EQ(flv.find<rt::HtmlView>("超文本浏览框1"_gbk).address(), "");
+}
+
+TEST_F(PlayRoutineTest, ActivationKeepsTheLocalCopyInStepWithTheService) {
+    net::service_address().content_base_url = service.content_address();
+    const std::string body(1000, 'x');
+    service.put("song.mp3", body);
+    const std::string remote = service.content_address() + "song.mp3";
+    struct Case {
+        const char* name;
+        const char* local_copy; // null: none
+        bool row_becomes_local;
+    } cases[] = {
+        {"complete copy", "same", true},
+        {"no copy", nullptr, false},
+        {"copy of another size", "short", false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(program_dir.path() / "data" / "song.mp3");
+        if (c.local_copy)
+            program_dir.write("data/song.mp3", std::string(c.local_copy) == "same" ? body : "tiny");
+        list().remove_all_rows();
+        int row = add_row("song", remote, "*");
+        double_click(row);
+        EXPECT_EQ(list().cell(row, 1), c.row_becomes_local ? local("song.mp3") : remote) << c.name;
+        EXPECT_EQ(list().cell(row, 2), c.row_becomes_local ? "" : "*") << c.name;
+        EXPECT_EQ(find<rt::MediaPlayer>("播放器").url(), list().cell(row, 1)) << c.name;
+        wait_for_downloads();
+        EXPECT_EQ(program_dir.read("data/song.mp3"), body) << c.name;
+    }
+}
+
+TEST_F(PlayRoutineTest, WithoutAServiceOrForALocalRowNothingIsAskedOrDownloaded) {
+    const std::string remote = net::service_address().content_base_url + "song.mp3";
+    int remote_row = add_row("song", remote, "*");
+    double_click(remote_row);
+    EXPECT_EQ(list().cell(remote_row, 1), remote);
+    EXPECT_EQ(find<rt::MediaPlayer>("播放器").url(), remote);
+
+    program_dir.write("data/tune.mp3", std::string(500, 'y'));
+    int local_row = add_row("tune", local("tune.mp3"), "");
+    double_click(local_row);
+    EXPECT_EQ(list().cell(local_row, 1), local("tune.mp3"));
+    EXPECT_TRUE(net::download_tasks().empty());
+    EXPECT_EQ(program_dir.read("data/tune.mp3"), std::string(500, 'y'));
+}
+
+TEST_F(PlayRoutineTest, RecentNamesKeepWholeNamesNewestFirst) {
+    struct Case {
+        const char* name;
+        std::string before, name_played, after;
+    } cases[] = {
+        {"first name", "", "a.swf", "a.swf\r\n"},
+        {"contained in another", "aa.swf\r\n", "a.swf", "aa.swf\r\n"},
+        {"already there", "b.mp3\r\nc.txt\r\n", "c.txt", "b.mp3\r\nc.txt\r\n"},
+        {"new on top", "b.mp3\r\n", "c.txt", "c.txt\r\nb.mp3"},
+    };
+    for (const Case& c : cases) {
+        program_dir.write("cy.txt", c.before);
+        playback::record_recent_name(c.name_played);
+        EXPECT_EQ(program_dir.read("cy.txt"), c.after) << c.name;
+    }
+    // 600 bytes of 12-byte entries: the name cut by the 460-byte mark goes whole, with the
+    // separator before it.
+    std::string long_list;
+    for (int i = 0; i < 50; ++i)
+        long_list += "name" + std::to_string(100 + i).substr(1) + ".swf\r\n";
+    ASSERT_EQ(long_list.size(), 600u);
+    program_dir.write("cy.txt", long_list);
+    playback::record_recent_name("new.mp3");
+    EXPECT_EQ(program_dir.read("cy.txt"), "new.mp3\r\n" + long_list.substr(0, 37 * 12 + 10));
+}
+
+TEST_F(PlayRoutineTest, OutsideTheAllowedTimeTheMessageComesFirstThenTheOpeningAnimation) {
+    program_dir.write("ks.swf", std::string(400, 'k'));
+    for (int box = 1; box <= 6; ++box)
+        control(("编辑框" + std::to_string(box)).c_str()).set_text(box == 4 ? "1" : "0");
+    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
+    int row = add_row("小熊"_gbk, local("小熊.swf"_gbk), "");
+    window().set_caption("");
+    double_click(row);
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
+    EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+    EXPECT_EQ(visible_players(), std::vector<std::string>{"Flash播放器1"});
+    EXPECT_EQ(program_dir.read("cy.txt"), rt::utf8_to_gbk("小熊.swf\r\n"));
+    EXPECT_TRUE(rt::gbk_to_utf8(window().caption()).ends_with("版     小熊"));
+}
+
+} // namespace
