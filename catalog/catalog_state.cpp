@@ -8,6 +8,8 @@ CatalogState& catalog_state() {
 }
 
 void reset_catalog_state() {
+    // A search still walking writes search_results: stop it before the values are replaced.
+    catalog_state().file_searcher.reset();
     catalog_state() = CatalogState{};
 }
 

@@ -1,7 +1,10 @@
 // The catalogs' share of the program-wide values.
 #pragma once
 
+#include "file_searcher.h"
+
 #include <array>
+#include <memory>
 #include <string>
 
 namespace catalog {
@@ -13,6 +16,12 @@ struct CatalogState {
     std::array<int, 150> catalog_synced{};
     // The body of the last catalog answer from the service, as it came.
     std::string last_catalog_body;
+    // Names found by the running search, each followed by CR LF, in the order found ("so.ini"
+    // lists them the other way round). Only the search's walking thread writes it while a search
+    // runs; nothing else touches it then.
+    std::string search_results;
+    // The program's one directory walker.
+    std::unique_ptr<FileSearcher> file_searcher = std::make_unique<FileSearcher>();
 
     int& synced_slot(int slot) { return catalog_synced.at(static_cast<size_t>(slot - 1)); }
 };
