@@ -113,6 +113,10 @@ std::optional<fs::path> resolve_content_name(const fs::path& content_root, std::
     fs::path root = fs::canonical(content_root, ec);
     if (ec)
         return std::nullopt;
+    // The program asks for named content as "lmwz//name": an empty segment before the name
+    // means the name itself.
+    while (name.starts_with('/'))
+        name.remove_prefix(1);
     // The program sends GBK bytes as they are; browsers send UTF-8.
     if (is_valid_utf8(name) && name_shape_is_safe(name, NameEncoding::utf8)) {
         if (auto found = existing_file_within(root, std::string(name)))
@@ -273,6 +277,9 @@ bool ContentService::start() {
         std::error_code ec;
         auto size = static_cast<size_t>(fs::file_size(*file, ec));
         auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
+        // The player's Flash runtime runs in pages of another origin and reads movies and
+        // videos with fetch, which needs the content to say it may be read from anywhere.
+        response.set_header("Access-Control-Allow-Origin", "*");
         // Streamed in pieces: large files are never held in memory.
         response.set_content_provider(
             size, content_type_of(*file),

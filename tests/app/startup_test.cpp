@@ -6,6 +6,8 @@
 #include "catalog/catalog_state.h"
 #include "net/service_address.h"
 #include "parental/play_time_state.h"
+#include "playback/flv_page.h"
+#include "playback/playback_state.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/ini.h"
@@ -210,4 +212,42 @@ TEST_F(StartupTest, AServiceThatNeverAnswersStillLetsTheWindowComeUpFromDisk) {
     ASSERT_EQ(list.row_count(), 1);
     EXPECT_EQ(rt::gbk_to_utf8(list.cell(0, 0)), "小熊");
     EXPECT_EQ(find<rt::Timer>("时钟4").interval_ms(), 2000);
+}
+
+// The program as a child uses it: the opening animation plays at start, and each entry of a
+// category plays in its own player.
+TEST_F(StartupTest, OpeningAnimationThenEachEntryInItsPlayer) {
+    service.put("ks.swf", std::string(2000, 'k'));
+    service.put("儿童故事.ini",
+                catalog::pack_catalog({"歌.mp3"_gbk, "月亮.txt"_gbk, "小鸭子.flv"_gbk},
+                                      build_settings::catalog_key));
+    service.put("歌.mp3", std::string(500, 'm'));
+    service.put("月亮.txt", "月亮船"_gbk);
+    service.put("小鸭子.flv", std::string(500, 'f'));
+    window().load();
+    auto flash = find<rt::FlashPlayer>("Flash播放器1");
+    EXPECT_TRUE(flash.visible());
+    EXPECT_EQ(flash.movie(), service.content_address() + "/ks.swf")
+        << "no local copy yet: it plays from the service while it downloads";
+
+    click("超级按钮1");
+    auto list = find<rt::ListView>("超级列表框1");
+    ASSERT_EQ(list.row_count(), 3);
+    auto only_visible = [&](const char* player) {
+        for (const char* name : {"分组框4", "Flash播放器1", "分组框5", "播放器"})
+            EXPECT_EQ(control(name).visible(), std::string(name) == player) << name;
+    };
+    rt::testing::double_click_row(list, 0);
+    only_visible("播放器");
+    rt::testing::double_click_row(list, 1);
+    only_visible("分组框4");
+    EXPECT_EQ(rt::gbk_to_utf8(control("超级编辑框1").text()), "月亮船");
+    rt::testing::double_click_row(list, 2);
+    only_visible("");
+    ASSERT_TRUE(playback::flv_player_loaded());
+    EXPECT_TRUE(playback::playback_state().flv_player_window->visible());
+    rt::testing::double_click_row(list, 0);
+    EXPECT_FALSE(playback::playback_state().flv_player_window->visible());
+    EXPECT_EQ(rt::gbk_to_utf8(window().caption()),
+              "蓝莓小屋" + std::string(build_settings::file_version).substr(0, 3) + "版     歌");
 }

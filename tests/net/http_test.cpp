@@ -173,6 +173,7 @@ TEST(Service, NamesAreMappedAndNothingOutsideTheRootIsServed) {
         {"/lmwz/" + "儿童故事.ini"_gbk, 200},                    // raw GBK bytes
         {"/lmwz/%B6%F9%CD%AF%B9%CA%CA%C2.ini", 200},             // GBK, percent-encoded
         {"/lmwz/%E5%84%BF%E7%AB%A5%E6%95%85%E4%BA%8B.ini", 200}, // UTF-8, percent-encoded
+        {"/lmwz//" + "儿童故事.ini"_gbk, 200},                   // a named file's two slashes
         {"/lmwz/../secret.txt", 404},
         {"/lmwz/%2e%2e/secret.txt", 404},
         {"/lmwz/%2E%2E%2Fsecret.txt", 404},
@@ -186,10 +187,14 @@ TEST(Service, NamesAreMappedAndNothingOutsideTheRootIsServed) {
         auto result = client.Get(c.target.c_str());
         ASSERT_TRUE(result) << c.target;
         EXPECT_EQ(result->status, c.status) << c.target;
-        if (c.status == 200)
+        if (c.status == 200) {
             EXPECT_EQ(result->body, "catalog");
-        else
+            // The Flash runtime reads content from pages of another origin.
+            EXPECT_EQ(result->get_header_value("Access-Control-Allow-Origin"), "*");
+        }
+        else {
             EXPECT_EQ(result->body.find("outside"), std::string::npos);
+        }
     }
     auto head = client.Head("/lmwz/%B6%F9%CD%AF%B9%CA%CA%C2.ini");
     ASSERT_TRUE(head);

@@ -64,6 +64,19 @@ void send(QTcpSocket* socket, const QByteArray& status, const QByteArray& type,
     socket->disconnectFromHost();
 }
 
+// A movie handed a program path asks for it with the path's GBK bytes each taken as one
+// character; when the name does not exist as it reads, it is read back that way.
+QString local_file_named(const QString& name) {
+    if (QFileInfo::exists(name))
+        return name;
+    for (QChar c : name)
+        if (c.unicode() > 0xFF)
+            return name;
+    QByteArray bytes = name.toLatin1();
+    return QString::fromStdString(
+        native_path(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+}
+
 } // namespace
 
 QString ruffle_folder() {
@@ -130,7 +143,7 @@ void LocalWebServer::answer(QTcpSocket* socket) {
         file = ruffle_folder() + "/" + path.mid(7);
         allowed_folders << ruffle_folder();
     } else if (path.startsWith("local/")) {
-        file = path.mid(5);
+        file = local_file_named(path.mid(5));
         allowed_folders << QString::fromStdString(native_path(program_directory()));
     }
     QString canonical = QFileInfo(file).canonicalFilePath();

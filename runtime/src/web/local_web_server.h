@@ -17,6 +17,8 @@ class LocalWebServer : public QTcpServer {
 
     // "http://127.0.0.1:PORT/TOKEN/"
     const QString& base() const { return base_; }
+    // "http://127.0.0.1:PORT/"
+    QString origin() const { return QString("http://127.0.0.1:%1/").arg(serverPort()); }
     // The address of the Flash runtime's folder, ending in "/".
     QString ruffle_base() const { return base_ + "ruffle/"; }
     // The address of a local file (native path); only files inside the program directory are
@@ -30,7 +32,8 @@ class LocalWebServer : public QTcpServer {
     QByteArray token_;
 };
 
-// The folder of the Flash runtime's files carried beside the program.
+// The folder of the Flash runtime's files: beside the kernel library when the delivered
+// program unpacked them there, else "ruffle" beside the executable.
 QString ruffle_folder();
 
 } // namespace rt::detail

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -16,12 +17,20 @@ namespace {
 
 // Autoplay with sound, no splash screen, no unmute overlay and no context menu: the child
 // sees the movie and nothing of the runtime behind it.
-QString ruffle_configuration(const QString& public_path) {
+// A page may name a local file by its absolute path (the FLV page hands the player movie the
+// video's program path); against the local server's address that path lacks the token, and
+// the rule puts it back, so that only the program's own pages reach local files.
+QString ruffle_configuration(const LocalWebServer& server) {
+    const QString origin = server.origin();
+    const QString token_path = server.base().mid(origin.size());
+    QString escaped_origin = QRegularExpression::escape(origin);
+    escaped_origin.replace("\\", "\\\\").replace("'", "\\'");
     return QString("window.RufflePlayer = window.RufflePlayer || {};"
                    "window.RufflePlayer.config = {publicPath: '%1', autoplay: 'on',"
                    " splashScreen: false, unmuteOverlay: 'hidden', contextMenu: 'off',"
-                   " letterbox: 'on', warnOnUnsupportedContent: false, logLevel: 'error'};")
-        .arg(public_path);
+                   " letterbox: 'on', warnOnUnsupportedContent: false, logLevel: 'error',"
+                   " urlRewriteRules: [[new RegExp('^%2(?!%3)'), '%4']]};")
+        .arg(server.ruffle_base(), escaped_origin, token_path, server.base() + "local/");
 }
 
 void inject_flash_runtime(QWebEngineProfile* profile) {
@@ -34,7 +43,7 @@ void inject_flash_runtime(QWebEngineProfile* profile) {
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);
-    script.setSourceCode(ruffle_configuration(server->ruffle_base()) + "\n" +
+    script.setSourceCode(ruffle_configuration(*server) + "\n" +
                          QString::fromUtf8(script_file.readAll()));
     profile->scripts()->insert(script);
 }
