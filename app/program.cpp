@@ -14,6 +14,9 @@
 #include "parental/settings_panel.h"
 #include "playback/list_activation.h"
 #include "playback/playback_state.h"
+#include "playback/text_panel.h"
+#include "playback/volume.h"
+#include "playback/window_geometry.h"
 #include "shell/layouts.h"
 #include "shell/main_window.h"
 
@@ -29,6 +32,9 @@ void bind_main_window_handlers(rt::Window& window) {
     parental::bind_play_time_timer(window);
     net::bind_update_timer(window);
     playback::bind_content_list(window);
+    playback::bind_text_panel(window);
+    playback::bind_volume_slider(window);
+    playback::bind_window_geometry(window);
 }
 
 void create_program_state() {

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "build_settings.h"
+#include "carried_skin.h"
 #include "catalog/catalog_state.h"
 #include "catalog/content_list.h"
 #include "net/gateway.h"
@@ -52,7 +53,7 @@ void on_main_window_created() {
     window.find<rt::HtmlView>("超文本浏览框4"_gbk)
         .navigate(service.service_base_url + content_folder + "gy.htm");
     // 3. Skin.
-    attach_skin({});
+    attach_skin(skin::carried_skin_resource());
     // 4. One copy only.
     check_single_instance();
     // 5. Gateway and server clock; the result is not examined.
@@ -60,8 +61,9 @@ void on_main_window_created() {
                          network_deadline);
     // 6.
     parental::play_time_state().play_allowed = 1;
-    // 7. Master volume; ends the program when it cannot be opened.
-    playback::init_volume();
+    // 7. Master volume; without it the program ends here.
+    if (!playback::init_volume())
+        return;
     // 8.
     service.content_base_url = service.service_base_url + content_folder;
     // 9. The first catalog, from disk only: its button's first press still refreshes it.

@@ -23,6 +23,12 @@ void set_service_host(std::optional<std::string> host);
 // silent about failures.
 bool load_skin_engine();
 void attach_skin(std::span<const unsigned char> skin_resource);
+namespace testing {
+// Loads this engine image instead of the carried one; false, and nothing loaded, on failure.
+bool load_skin_engine_from(std::span<const unsigned char> engine_image);
+// Releases the engine, so that the next load starts afresh.
+void unload_skin_engine();
+} // namespace testing
 
 // Returns only when no other copy of the program runs; otherwise it tells the user and ends
 // the process.

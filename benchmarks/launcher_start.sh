@@ -10,11 +10,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/run" && chmod 700 "$work/run"
 cp "$build/lib/test_kernel_a.so" "$work/krnln.fnr"
-cp "$build/lib/liblanmei_runtime.so" "$work/liblanmei_runtime.so"
-"$build/bin/lanmei-pack" "$build/bin/lanmei-launcher" "$work/packed" --number 1 --key 0x5A5A5A5A \
-    "$work/krnln.fnr" "$work/liblanmei_runtime.so"
-echo "package: $(( $(stat -c %s "$work/packed") - $(stat -c %s "$build/bin/lanmei-launcher") )) bytes appended," \
-     "$(stat -c %s "$work/liblanmei_runtime.so") + $(stat -c %s "$work/krnln.fnr") bytes unpacked"
+cp "$build/lib/krnln.fnr" "$work/runtime-copy.fnr"
+"$build/bin/lanmei-pack" "$build/bin/test_launcher" "$work/packed" --number 1 --key 0x5A5A5A5A \
+    "$work/krnln.fnr" "$work/runtime-copy.fnr"
+echo "package: $(( $(stat -c %s "$work/packed") - $(stat -c %s "$build/bin/test_launcher") )) bytes appended," \
+     "$(stat -c %s "$work/runtime-copy.fnr") + $(stat -c %s "$work/krnln.fnr") bytes unpacked"
 
 time_ms() {
     local start end

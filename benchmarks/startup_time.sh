@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Start-up time of the player: from starting the process until its window, caption set, is
-# viewable on an Xvfb display. Median of RUNS runs, with and without the content service.
+# viewable on an Xvfb display. Side by side in one run, taking turns: the delivered single
+# file on its first start (a fresh temporary folder, so it unpacks) and on later starts (its
+# kernel folder already there), and the unpacked development program. Median of RUNS runs
+# each, without and with the content service.
 #   benchmarks/startup_time.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 build=${1:-build}
 runs=${2:-10}
 work=$(mktemp -d)
 display=":$((200 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 service_pid=
 trap 'kill $xvfb_pid ${service_pid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -18,27 +21,62 @@ xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; exit 1; }
 label=$(sed -n 's/^LANMEI_FILE_VERSION:STRING=//p' "$build/CMakeCache.txt" | cut -c1-3)
 caption="蓝莓小屋${label}版"
 host=$(sed -n 's/^LANMEI_SERVICE_HOST:STRING=//p' "$build/CMakeCache.txt")
+echo "packed file: $(stat -c %s "$build/bin/lanmei") bytes"
+# Each start gets a temporary folder of its own below; the sound server is then named
+# directly, since it is no longer found there.
+pulse_server=$(pactl info 2>/dev/null | sed -n 's/^Server String: //p')
 
-measure() {
-    local times=()
-    for run in $(seq "$runs"); do
-        rm -rf "$work/player" && mkdir -p "$work/player" && cp "$build/bin/lanmei" "$work/player/"
-        local start end
-        start=$(date +%s%N)
-        "$work/player/lanmei" >/dev/null 2>&1 &
-        local pid=$!
-        until xwininfo -root -tree 2>/dev/null | grep -q "$caption"; do
-            kill -0 "$pid" 2>/dev/null || { echo "the player ended early"; exit 1; }
-            sleep 0.002
-        done
-        end=$(date +%s%N)
-        kill "$pid"; wait "$pid" 2>/dev/null || true
-        times+=($(( (end - start) / 1000000 )))
+# Each program in a folder of its own with the movies it expects beside it; the development
+# program also gets the Flash runtime that the packed one carries.
+mkdir -p "$work/packed" "$work/unpacked" "$work/later-run" && chmod 700 "$work/later-run"
+cp "$build/bin/lanmei" "$build/bin/ks.swf" "$build/bin/Flvplayer.swf" "$work/packed/"
+cp "$build/bin/lanmei-dev" "$build/bin/ks.swf" "$build/bin/Flvplayer.swf" "$work/unpacked/"
+cp -r "$build/bin/ruffle" "$work/unpacked/"
+
+# Milliseconds from start until the window shows; RUNTIME_DIR is the temporary folder the
+# launcher unpacks into.
+start_ms() { # PROGRAM RUNTIME_DIR
+    rm -rf "$(dirname "$1")/data" "$(dirname "$1")"/{cy.txt,peizi.ini,index.htm}
+    local start end pid
+    start=$(date +%s%N)
+    XDG_RUNTIME_DIR=$2 PULSE_SERVER=$pulse_server "$1" >/dev/null 2>"$work/stderr.txt" &
+    pid=$!
+    until xwininfo -root -tree 2>/dev/null | grep -q "$caption"; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "$1 ended early:" >&2
+            grep -v "^ALSA" "$work/stderr.txt" | head -n 3 >&2
+            kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb ended:" >&2; tail -n 5 "$work/xvfb.log" >&2; }
+            exit 1
+        fi
+        sleep 0.01 # each look is a new display connection: not too many
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk -v what="$1" '{ t[NR] = $1 } END {
-        printf "%s: median %d ms (min %d, max %d, %d runs)\n", what, t[int((NR + 1) / 2)], t[1], t[NR], NR }'
+    end=$(date +%s%N)
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    echo $(( (end - start) / 1000000 ))
 }
 
+median() { sort -n | awk -v what="$1" '{ t[NR] = $1 } END {
+    printf "  %-34s median %5d ms (min %d, max %d, %d runs)\n", what, t[int((NR + 1) / 2)], t[1], t[NR], NR }'; }
+
+measure() {
+    echo "$1:"
+    : >"$work/first.txt"; : >"$work/later.txt"; : >"$work/unpacked.txt"
+    start_ms "$work/packed/lanmei" "$work/later-run" >/dev/null # unpacks for the later starts
+    for _ in $(seq "$runs"); do
+        rm -rf "$work/first-run" && mkdir -m 700 "$work/first-run"
+        start_ms "$work/packed/lanmei" "$work/first-run" >>"$work/first.txt"
+        start_ms "$work/packed/lanmei" "$work/later-run" >>"$work/later.txt"
+        start_ms "$work/unpacked/lanmei-dev" "$work/later-run" >>"$work/unpacked.txt"
+    done
+    median "packed, first start (unpacks)" <"$work/first.txt"
+    median "packed, later starts" <"$work/later.txt"
+    median "unpacked development program" <"$work/unpacked.txt"
+}
+
+if curl -fs "http://$host/lmxw.asp" >/dev/null; then
+    measure "with the content service already running on $host"
+    exit 0
+fi
 measure "no service"
 "$build/bin/lanmei-service" --root "$build/demo-library" --listen "$host" >/dev/null 2>&1 &
 service_pid=$!

@@ -2,16 +2,13 @@
 
 #include "os.h"
 #include "package_format.h"
+#include "unpacked_record.h"
 
 #include <memory>
 #include <new>
 #include <string>
 
 namespace launcher {
-
-// FIXME: the real program image comes with the delivered executable's build; this marks the
-// place so that a kernel can be proven to receive it.
-extern "C" const unsigned char lanmei_program_image[] = "LANMEI-PROGRAM-IMAGE";
 
 namespace {
 
@@ -35,14 +32,29 @@ int fail(const char* text) {
     return 0;
 }
 
-} // namespace
-
-int run_launcher() {
-    std::optional<std::string> own_path = os::own_executable_path();
-    return own_path ? run_launcher_from(*own_path) : fail(cant_open);
+// 13-14. Loads the kernel library, asks it for its entry and hands it the program image.
+int enter_kernel(const std::string& kernel_path, const void* program_image) {
+    void* kernel = os::load_library(kernel_path);
+    if (!kernel)
+        return fail(cant_load_kernel);
+    auto get_new_sock = reinterpret_cast<GetNewSock>(os::find_export(kernel, "GetNewSock"));
+    if (!get_new_sock)
+        return fail(kernel_invalid);
+    auto entry = reinterpret_cast<KernelEntry>(get_new_sock(1000));
+    if (!entry)
+        return fail(interface_invalid);
+    entry(program_image);
+    return 0;
 }
 
-int run_launcher_from(const std::string& own_path) {
+} // namespace
+
+int run_launcher(const void* program_image) {
+    std::optional<std::string> own_path = os::own_executable_path();
+    return own_path ? run_launcher_from(*own_path, program_image) : fail(cant_open);
+}
+
+int run_launcher_from(const std::string& own_path, const void* program_image) {
     // 1. Our own file.
     os::ReadableFile file(own_path);
     if (!file.is_open())
@@ -78,7 +90,9 @@ int run_launcher_from(const std::string& own_path) {
     if (block_length - 20 <= 0)
         return fail(invalid_data);
 
-    // 7. Unscramble the payload.
+    // 7. Unscramble the payload; what identifies the package is the block as the file holds it.
+    const std::uint32_t block_checksum =
+        package_block_checksum(block.get(), static_cast<std::size_t>(block_length));
     unsigned char* payload = block.get() + block_header_size;
     const std::size_t payload_size = static_cast<std::size_t>(block_length) - block_header_size;
     scramble_payload(payload, payload_size, read_le32(block.get() + 8));
@@ -97,6 +111,14 @@ int run_launcher_from(const std::string& own_path) {
     const std::string folder_prefix = folder + os::path_separator;
     const std::uint32_t stated_size = fields->stated_size;
 
+    // A later start of the same package finds the files an earlier one wrote, each still the
+    // very file it recorded: they hold the package's bytes, and nothing needs inflating.
+    if (std::optional<std::string> kernel_name = reusable_kernel(
+            folder_prefix, static_cast<std::uint32_t>(block_length), block_checksum)) {
+        block.reset();
+        return enter_kernel(folder_prefix + *kernel_name, program_image);
+    }
+
     // 10. Inflate in one call into a buffer of the stated size.
     std::unique_ptr<unsigned char[]> archive(new (std::nothrow) unsigned char[stated_size]);
     if (!archive)
@@ -112,31 +134,23 @@ int run_launcher_from(const std::string& own_path) {
     if (!entries)
         return fail(invalid_data);
     std::string kernel_name;
+    std::vector<std::string> file_names;
     for (const ArchiveEntry& entry : *entries) {
         if (is_kernel_name(entry.name))
             kernel_name = entry.name;
         const std::string path = folder_prefix + entry.name;
         if (!os::file_holds(path, entry.content) && !os::write_file_replacing(path, entry.content))
             return fail(no_temp_directory);
+        file_names.push_back(entry.name);
     }
-
-    // 12-13. The kernel library and its interface.
-    if (kernel_name.empty())
-        return fail(no_kernel);
-    void* kernel = os::load_library(folder_prefix + kernel_name);
-    if (!kernel)
-        return fail(cant_load_kernel);
-    auto get_new_sock = reinterpret_cast<GetNewSock>(os::find_export(kernel, "GetNewSock"));
-    if (!get_new_sock)
-        return fail(kernel_invalid);
-    auto entry = reinterpret_cast<KernelEntry>(get_new_sock(1000));
-    if (!entry)
-        return fail(interface_invalid);
     archive.reset();
 
-    // 14. Hand over to the runtime.
-    entry(lanmei_program_image);
-    return 0;
+    // 12. The kernel library; with it, the record that lets the next start skip the above.
+    if (kernel_name.empty())
+        return fail(no_kernel);
+    record_unpacked(folder_prefix, static_cast<std::uint32_t>(block_length), block_checksum,
+                    kernel_name, file_names);
+    return enter_kernel(folder_prefix + kernel_name, program_image);
 }
 
 } // namespace launcher

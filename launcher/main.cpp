@@ -1,5 +1,5 @@
 #include "launcher.h"
 
 int main() {
-    return launcher::run_launcher();
+    return launcher::run_launcher(launcher::lanmei_program_image);
 }

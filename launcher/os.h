@@ -47,6 +47,20 @@ bool write_file_replacing(const std::string& path, std::string_view bytes);
 // process that had it). Files of a copy still starting stay.
 void remove_abandoned_replacements(const std::string& folder);
 
+// What tells a file apart from any rewritten or replaced one: a write changes the change
+// time, which no program can set back.
+struct FileIdentity {
+    std::uint64_t size = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// Nothing unless the path is a regular file (a link is not followed).
+std::optional<FileIdentity> regular_file_identity(const std::string& path);
+// The whole file when it is a regular file of at most `max_size` bytes.
+std::optional<std::string> read_small_file(const std::string& path, std::size_t max_size);
+
 void* load_library(const std::string& path);
 void* find_export(void* library, const char* name);
 

@@ -148,8 +148,47 @@ void remove_abandoned_replacements(const std::string& folder) {
     closedir(directory);
 }
 
+std::optional<FileIdentity> regular_file_identity(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    auto nanoseconds = [](const timespec& time) {
+        return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+    };
+    return FileIdentity{static_cast<std::uint64_t>(info.st_size),
+                        static_cast<std::uint64_t>(info.st_ino), nanoseconds(info.st_mtim),
+                        nanoseconds(info.st_ctim)};
+}
+
+std::optional<std::string> read_small_file(const std::string& path, std::size_t max_size) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> content;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::size_t>(info.st_size) <= max_size) {
+        std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t part = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (part < 0 && errno == EINTR)
+                continue;
+            if (part <= 0)
+                break;
+            got += static_cast<std::size_t>(part);
+        }
+        if (got == bytes.size())
+            content = std::move(bytes);
+    }
+    close(fd);
+    return content;
+}
+
 void* load_library(const std::string& path) {
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Global: the program image the kernel loads next names the kernel as its dependency, and
+    // finds it among the libraries already loaded.
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
 }
 
 void* find_export(void* library, const char* name) {

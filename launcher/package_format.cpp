@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <zlib.h>
 
 namespace launcher {
@@ -20,7 +21,22 @@ void scramble_payload(unsigned char* payload, std::size_t size, std::uint32_t ke
     unsigned char key_bytes[4];
     for (int i = 0; i < 4; ++i)
         key_bytes[i] = static_cast<unsigned char>((key >> (8 * i)) & 0xFF);
-    for (std::size_t k = 0; k < size; ++k)
+    // Eight bytes at a time: the package is tens of megabytes and is unscrambled on every
+    // start. Payload byte k meets key byte (k + 1) mod 4, so eight bytes from any multiple of
+    // eight meet the same eight key bytes.
+    unsigned char pattern[8];
+    for (std::size_t k = 0; k < sizeof pattern; ++k)
+        pattern[k] = key_bytes[(k + 1) % 4];
+    std::uint64_t wide_pattern;
+    std::memcpy(&wide_pattern, pattern, sizeof wide_pattern);
+    std::size_t k = 0;
+    for (; k + 8 <= size; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, payload + k, sizeof word);
+        word ^= wide_pattern;
+        std::memcpy(payload + k, &word, sizeof word);
+    }
+    for (; k < size; ++k)
         payload[k] ^= key_bytes[(k + 1) % 4];
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "shell/main_window.h"
+#include "text_panel.h"
 
 namespace playback {
 namespace {
@@ -122,6 +123,8 @@ void reset_players() {
 
 void play_item(std::string address) {
     address = parental::play_time_gate(address);
+    // Whatever was being read belongs to the entry before; the buttons keep their states.
+    stop_reading_aloud();
     reset_players();
     rt::Window& window = shell::main_window();
     const std::string extension =

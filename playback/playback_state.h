@@ -20,12 +20,34 @@ struct FlvPlayerGeometry {
     rt::Window* owner = nullptr;
 };
 
+// "宋体", GBK.
+std::string default_reading_face_name();
+
+// The font record of the text-reading view; angle, italic, underline and strike-out stay 0.
+struct ReadingFont {
+    int angle = 0;
+    int bold = 0;
+    int italic = 0;
+    int underline = 0;
+    int strike_out = 0;
+    int size = 9;
+    std::string face_name = default_reading_face_name(); // GBK
+};
+
 struct PlaybackState {
     // The file name of the entry activated last, without directory.
     std::string current_file_name;
     FlvPlayerGeometry flv_player_geometry;
     // Loaded on the first FLV play, then kept until exit.
     std::unique_ptr<rt::Window> flv_player_window;
+    // Assigned whole to the text box on every size or weight choice.
+    ReadingFont reading_font;
+    // 1 while the pause button offers "继续".
+    int reading_paused = 0;
+    // Written once at start-up by init_volume; the slider's percentages are of the maximum.
+    int volume_maximum = 0;
+    int volume_left = 0;
+    int volume_right = 0;
 };
 
 PlaybackState& playback_state();

@@ -7,12 +7,13 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-multimedia-dev qt6-webengine-dev libqt6opengl6-dev
   libcurl4-openssl-dev libsodium-dev zlib1g-dev libarchive-dev libasound2-dev
-  libsqlite3-dev libcpp-httplib-dev
+  libsqlite3-dev libcpp-httplib-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   pulseaudio libasound2-plugins xdotool
   fonts-noto-cjk xvfb xauth x11-utils imagemagick curl
+  desktop-file-utils
 )
 
 # Node's own builds carry npm; Debian's nodejs needs its npm package beside it.

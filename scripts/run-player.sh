@@ -9,12 +9,13 @@ scripts/install-deps.sh
 cmake --preset dev >/dev/null
 cmake --build build
 
-# The player reads and writes only its own directory; give it a place of its own with the
-# demo library beside it.
+# The player is one file (build/bin/lanmei) that reads and writes only its own directory; give
+# it a place of its own with the movies it expects beside it.
 run_dir=build/player
 mkdir -p "$run_dir"
 rm -f "$run_dir/lanmei" # a copy still running keeps its own file
 cp build/bin/lanmei "$run_dir/lanmei"
+cp build/bin/ks.swf build/bin/Flvplayer.swf "$run_dir/"
 
 # The service on the player's default host (a build setting, 127.0.0.1:8765).
 service_host=$(sed -n 's/^LANMEI_SERVICE_HOST:STRING=//p' build/CMakeCache.txt)

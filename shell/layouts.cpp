@@ -226,7 +226,7 @@ void add_volume_and_timers(rt::WindowSpec& window) {
     slider.line_step = 1;
     slider.position = 1;
     c.push_back(std::move(slider));
-    c.push_back(control("系统音量1"_gbk, ControlKind::Invisible, {}, 0, 0, 0, 0, {}, false));
+    c.push_back(control("系统音量1"_gbk, ControlKind::MasterVolume, {}, 0, 0, 0, 0, {}, false));
     c.push_back(control("时钟3"_gbk, ControlKind::Timer, {}, 0, 0, 0, 0));
     c.push_back(control("时钟4"_gbk, ControlKind::Timer, {}, 0, 0, 0, 0));
 }

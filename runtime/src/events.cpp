@@ -1,5 +1,6 @@
 #include "runtime/events.h"
 
+#include "os/kernel_library.h"
 #include "os/os.h"
 
 #include <QApplication>
@@ -27,6 +28,12 @@ void init_application() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (os::running_as_root())
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The program writes nothing into the user's home folder: no compiled-shader cache, and
+    // the media framework keeps its plugin registry in the kernel's own private folder.
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    const std::string kernel_folder = os::runtime_library_folder();
+    if (!kernel_folder.empty())
+        setenv("GST_REGISTRY_1_0", (kernel_folder + "/media-registry.bin").c_str(), 1);
     static int argc = 1;
     static char program_name[] = "lanmei";
     static char* argv[] = {program_name, nullptr};

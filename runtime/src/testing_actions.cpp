@@ -1,9 +1,11 @@
 // User actions for tests, sent through the widgets' own signals and events.
+#include "controls/colour_swatch.h"
 #include "controls/up_down_box.h"
 #include "window_impl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -42,6 +44,23 @@ void double_click_row(ListView list, int row) {
 
 void fire_timer(Timer timer) {
     impl_of(timer)->fire(ControlEvent::Tick);
+}
+
+void choose_item(ComboBox combo, int index) {
+    auto* box = qobject_cast<QComboBox*>(impl_of(combo)->widget);
+    if (!box || index < 0 || index >= box->count())
+        return;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void choose_colour(ColourPicker picker, Colour colour) {
+    auto* swatch = dynamic_cast<detail::ColourSwatch*>(impl_of(picker)->widget);
+    if (!swatch)
+        return;
+    swatch->set_colour(colour);
+    if (swatch->on_changed)
+        swatch->on_changed();
 }
 
 void type_text(Control control, const std::string& utf8) {

@@ -2,6 +2,7 @@
 
 #include "controls/control_kind.h"
 #include "qt_text.h"
+#include "style_rules.h"
 #include "window_impl.h"
 
 #include <QIcon>
@@ -33,6 +34,7 @@ namespace {
 
 void apply_common(ControlImpl& control, QWidget* widget, const ControlSpec& spec) {
     widget->setGeometry(spec.left, spec.top, spec.width + control.ops->extra_width, spec.height);
+    mark_for_styling(widget, spec);
     if (spec.has_foreground) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::WindowText, qt_colour(spec.foreground));
@@ -74,6 +76,7 @@ Window::Window(const WindowSpec& spec, Window* owner)
     QWidget* owner_widget = owner ? owner->impl()->widget : nullptr;
     impl_->widget = new detail::TopLevelWidget(impl_.get(), owner_widget, flags);
     QWidget* top = impl_->widget;
+    detail::mark_window_for_styling(top);
     top->setWindowTitle(to_qstring(spec.caption));
     top->resize(spec.width, spec.height);
     if (spec.left >= 0 && spec.top >= 0)

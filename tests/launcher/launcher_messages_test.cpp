@@ -126,7 +126,7 @@ TEST_F(LauncherMessagesTest, TheMessageReachesTheFirstDialogToolOnThePath) {
         ScopedVariable wayland_display("WAYLAND_DISPLAY", c.wayland_display);
 
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(launcher::run_launcher_from((dir / "missing").string()), 0) << c.what;
+        EXPECT_EQ(launcher::run_launcher_from((dir / "missing").string(), nullptr), 0) << c.what;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: " + message + "\n")
             << c.what << ": standard error keeps the message";
 
@@ -149,7 +149,7 @@ TEST_F(LauncherMessagesTest, ToolsInRelativePathFoldersAreNotRun) {
     ScopedVariable path("PATH", "bin::.");
     ScopedVariable display("DISPLAY", ":99");
     ::testing::internal::CaptureStderr();
-    launcher::run_launcher_from((dir / "missing").string());
+    launcher::run_launcher_from((dir / "missing").string(), nullptr);
     ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(arguments_given_to("zenity"));
     ASSERT_EQ(chdir("/"), 0);

@@ -1,13 +1,17 @@
 // The launcher's start, on packages built by the test or by the packer.
 #include "launcher.h"
 #include "package_format.h"
+#include "unpacked_record.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -44,6 +48,9 @@ std::string le32(std::uint32_t value) {
     return out;
 }
 
+// The test kernels print the image they are handed as text.
+constexpr char marker_image[] = "LANMEI-PROGRAM-IMAGE";
+
 struct Outcome {
     std::string out, error;
 };
@@ -76,7 +83,7 @@ class LauncherTest : public ::testing::Test {
     Outcome run(const fs::path& file) {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        int code = launcher::run_launcher_from(file.string());
+        int code = launcher::run_launcher_from(file.string(), marker_image);
         Outcome outcome{::testing::internal::GetCapturedStdout(),
                         ::testing::internal::GetCapturedStderr()};
         EXPECT_EQ(code, 0);
@@ -381,4 +388,148 @@ TEST(LauncherProcess, PackedExecutableStartsTheKernel) {
     EXPECT_EQ(WEXITSTATUS(pclose(bare)), 0);
     EXPECT_EQ(bare_text, "Error: Invalid data in the file!\n");
     fs::remove_all(dir);
+}
+
+TEST_F(LauncherTest, LaterStartsOfTheSamePackageUseTheFilesTheFirstOneRecorded) {
+    const std::vector<launcher::PackageFile> files = {{"krnln.fnr", kernel("a")},
+                                                      {"ruffle.js", "script"}};
+    const std::string ran_a = "kernel A ran with image LANMEI-PROGRAM-IMAGE\n";
+    auto identity = [](const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+        return std::make_tuple(info.st_ino, info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
+    };
+    struct Case {
+        const char* what;
+        // Done to the folder between the first start and the next.
+        std::function<void(const fs::path& folder)> change;
+        // The next start's package: the same one unless given.
+        std::optional<std::vector<launcher::PackageFile>> next_files;
+        bool damage_next = false;
+        const char* out;
+        const char* message; // null: none
+        bool record_kept;    // the next start trusted the record and left it as it was
+    } cases[] = {
+        {"nothing changed",
+         [](const fs::path&) {},
+         {},
+         false,
+         "kernel A ran with image LANMEI-PROGRAM-IMAGE\n",
+         nullptr,
+         true},
+        {"a file removed",
+         [](const fs::path& f) { fs::remove(f / "ruffle.js"); },
+         {},
+         false,
+         "kernel A ran with image LANMEI-PROGRAM-IMAGE\n",
+         nullptr,
+         false},
+        {"a file written again with the same bytes",
+         [](const fs::path& f) { write_file(f / "ruffle.js", "script"); },
+         {},
+         false,
+         "kernel A ran with image LANMEI-PROGRAM-IMAGE\n",
+         nullptr,
+         false},
+        {"the kernel replaced",
+         [](const fs::path& f) {
+             // By a rename: this process still runs the kernel from that file.
+             write_file(f / "krnln.fnr.other", kernel("b"));
+             fs::rename(f / "krnln.fnr.other", f / "krnln.fnr");
+         },
+         {},
+         false,
+         "kernel A ran with image LANMEI-PROGRAM-IMAGE\n",
+         nullptr,
+         false},
+        {"a file replaced by a link",
+         [](const fs::path& f) {
+             write_file(f.parent_path() / "elsewhere.js", "other");
+             fs::remove(f / "ruffle.js");
+             fs::create_symlink(f.parent_path() / "elsewhere.js", f / "ruffle.js");
+         },
+         {},
+         false,
+         "kernel A ran with image LANMEI-PROGRAM-IMAGE\n",
+         nullptr,
+         false},
+        {"the record garbled",
+         [](const fs::path& f) { write_file(f / ".unpacked", "garbage\n"); },
+         {},
+         false,
+         "kernel A ran with image LANMEI-PROGRAM-IMAGE\n",
+         nullptr,
+         false},
+        {"another package for the same folder", [](const fs::path&) {},
+         std::vector<launcher::PackageFile>{{"krnln.fnr", kernel("a")}, {"ruffle.js", "script 2"}},
+         false, "kernel A ran with image LANMEI-PROGRAM-IMAGE\n", nullptr, false},
+        {"the same package damaged",
+         [](const fs::path&) {},
+         {},
+         true,
+         "",
+         "Failed to decompress data!",
+         true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        const std::string folder_name = "Reuse" + std::to_string(row++);
+        const fs::path folder = runtime_dir / folder_name;
+        ASSERT_EQ(run(packed(launcher::build_package(files, 1, folder_name, 0x0BADF00D))).out,
+                  ran_a)
+            << c.what;
+        ASSERT_TRUE(fs::exists(folder / ".unpacked")) << c.what;
+        const auto record_before = identity(folder / ".unpacked");
+        const auto kernel_before = identity(folder / "krnln.fnr");
+        c.change(folder);
+
+        const std::vector<launcher::PackageFile> next = c.next_files.value_or(files);
+        std::string package = launcher::build_package(next, 1, folder_name, 0x0BADF00D);
+        if (c.damage_next)
+            package[package.size() / 2] ^= 0x5A;
+        Outcome outcome = run(packed(package));
+        EXPECT_EQ(outcome.out, c.out) << c.what;
+        EXPECT_EQ(outcome.error, c.message ? error(c.message) : "") << c.what;
+        EXPECT_EQ(identity(folder / ".unpacked") == record_before, c.record_kept) << c.what;
+        if (c.message)
+            continue;
+        for (const launcher::PackageFile& file : next) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / file.name))) << c.what;
+            EXPECT_EQ(read_file(folder / file.name), file.content) << c.what << ": " << file.name;
+        }
+        if (c.record_kept) {
+            EXPECT_EQ(identity(folder / "krnln.fnr"), kernel_before) << c.what;
+        }
+    }
+}
+
+TEST(UnpackedRecordTest, FormatsAndParsesBackAndRefusesDamagedRecords) {
+    const launcher::UnpackedRecord record{
+        1234,
+        0xFEEDBEEF,
+        "krnln.fnr",
+        {{"krnln.fnr", {10, 20, 30, 40}}, {"a name with spaces.js", {1, 2, -3, 4}}}};
+    std::optional<std::string> text = launcher::format_unpacked_record(record);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(launcher::parse_unpacked_record(*text), record);
+
+    const std::string good = *text;
+    struct Case {
+        const char* what;
+        std::string text;
+    } damaged[] = {
+        {"empty", ""},
+        {"another format", "lanmei-unpacked 2" + good.substr(good.find('\n'))},
+        {"cut in the middle", good.substr(0, good.size() / 2)},
+        {"no final line break", good.substr(0, good.size() - 1)},
+        {"a number that is no number", "lanmei-unpacked 1\nblock x 1 \nkernel k\n"},
+        {"a file line without its name", good + "file 1 2 3 4 \n"},
+        {"a file line with a missing field", good + "file 1 2 3 name\n"},
+    };
+    for (const Case& c : damaged)
+        EXPECT_FALSE(launcher::parse_unpacked_record(c.text)) << c.what;
+
+    launcher::UnpackedRecord line_break = record;
+    line_break.files[1].name = "two\nlines";
+    EXPECT_FALSE(launcher::format_unpacked_record(line_break));
 }

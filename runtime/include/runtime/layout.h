@@ -31,7 +31,8 @@ enum class ControlKind {
     Timer,     // invisible; interval 0 = stopped
     MediaPlayer,
     FlashPlayer,
-    Invisible, // a component without a visible face (volume access, zip)
+    MasterVolume, // invisible; the system's master output volume
+    Invisible,    // a component without a visible face (volume access, zip)
 };
 
 struct Colour {

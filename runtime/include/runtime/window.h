@@ -56,6 +56,8 @@ class Window {
     int height() const;
     void move_to(int left, int top);
     void resize_outer(int width, int height);
+    // The user cannot make the window smaller than this outer size (frame included).
+    void set_minimum_outer_size(int width, int height);
 
     // A timer of the window's own under an identifier the program chooses; the callback runs
     // every interval on the GUI thread. Returns the identifier in use (the requested one), or
@@ -82,6 +84,8 @@ void click(Control control);             // buttons, check boxes, super buttons
 void press_left_button(Control control); // labels, picture boxes
 void double_click_row(ListView list, int row);
 void fire_timer(Timer timer);
+void choose_item(ComboBox combo, int index);            // as a pick from the drop-down list
+void choose_colour(ColourPicker picker, Colour colour); // as a pick in the colour dialog
 // Types the text (UTF-8) into an edit box key by key, as a user at the keyboard would; input
 // rules of the box apply.
 void type_text(Control control, const std::string& utf8);

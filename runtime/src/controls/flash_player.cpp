@@ -7,6 +7,7 @@
 #include "../web/local_web_server.h"
 #include "../web/web_profile.h"
 
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -20,6 +21,8 @@ struct FlashState : KindState {
     QWidget* face = nullptr;
     QWebEngineView* view = nullptr; // made on the first movie, then kept warm
     std::string movie;              // as the program gave it (GBK)
+    QString pending_source;         // the movie to show once the engine has started
+    bool engine_start_queued = false;
 };
 
 QString stage_page(const QString& movie_address) {
@@ -74,6 +77,18 @@ FlashState& flash(const ControlImpl* impl) {
     return impl->state_as<FlashState>();
 }
 
+// Loads the pending movie on the stage, or unloads what played when there is none.
+void show_pending_movie(FlashState& state) {
+    if (state.pending_source.isEmpty()) {
+        if (state.view)
+            state.view->setUrl(QUrl("about:blank"));
+        return;
+    }
+    LocalWebServer* server = LocalWebServer::instance();
+    view_of(state)->setHtml(stage_page(state.pending_source),
+                            QUrl(server ? server->base() : QString("about:blank")));
+}
+
 // Runs a call on the page's movie, whatever element the runtime made of it.
 void call_movie(FlashState& state, const char* method) {
     if (state.view)
@@ -94,16 +109,21 @@ std::span<const ControlKindOps> flash_player_kinds() {
 void FlashPlayer::set_movie(std::string_view address) {
     detail::FlashState& state = detail::flash(impl_);
     state.movie = std::string(address);
-    QString source = detail::movie_source(address);
-    if (source.isEmpty()) {
-        // Nothing to show: unload what played, without starting the engine for it.
-        if (state.view)
-            state.view->setUrl(QUrl("about:blank"));
+    state.pending_source = detail::movie_source(address);
+    if (state.view) {
+        detail::show_pending_movie(state);
         return;
     }
-    detail::LocalWebServer* server = detail::LocalWebServer::instance();
-    detail::view_of(state)->setHtml(detail::stage_page(source),
-                                    QUrl(server ? server->base() : QString("about:blank")));
+    // The engine takes a while to start: it starts once the window has been shown (the
+    // start-up sets the opening animation while the window is still being built).
+    if (state.pending_source.isEmpty() || state.engine_start_queued)
+        return;
+    state.engine_start_queued = true;
+    QTimer::singleShot(0, state.face, [&state] {
+        state.engine_start_queued = false;
+        if (!state.pending_source.isEmpty())
+            detail::show_pending_movie(state);
+    });
 }
 
 std::string FlashPlayer::movie() const {

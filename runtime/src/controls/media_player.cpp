@@ -17,7 +17,9 @@ namespace detail {
 namespace {
 
 struct MediaState : KindState {
-    QMediaPlayer* player = nullptr; // owned by the face
+    QWidget* face = nullptr;
+    // Both owned by the face and made on first use (see ensure_player).
+    QMediaPlayer* player = nullptr;
     QVideoWidget* video = nullptr;
     std::string url; // as the program gave it (GBK)
     bool stretch = true;
@@ -41,20 +43,31 @@ QWidget* create_media_player(ControlImpl& control, const ControlSpec&, QWidget* 
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto state = std::make_unique<MediaState>();
-    state->video = new QVideoWidget(face);
-    state->video->setAspectRatioMode(Qt::IgnoreAspectRatio);
-    layout->addWidget(state->video);
-    state->player = new QMediaPlayer(face);
-    state->player->setAudioOutput(new QAudioOutput(state->player));
-    state->player->setVideoOutput(state->video);
-    MediaState* raw = state.get();
-    QObject::connect(state->video->videoSink(), &QVideoSink::videoFrameChanged, face,
+    state->face = face;
+    control.state = std::move(state);
+    return face;
+}
+
+// The player and its video widget start the media framework, which on its first run scans
+// every plug-in of the system: they are made when something is first played, so that the
+// window's start never waits for that.
+QMediaPlayer* ensure_player(MediaState& state) {
+    if (state.player)
+        return state.player;
+    state.video = new QVideoWidget(state.face);
+    state.video->setAspectRatioMode(state.stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+    state.face->layout()->addWidget(state.video);
+    state.video->show();
+    state.player = new QMediaPlayer(state.face);
+    state.player->setAudioOutput(new QAudioOutput(state.player));
+    state.player->setVideoOutput(state.video);
+    MediaState* raw = &state;
+    QObject::connect(state.video->videoSink(), &QVideoSink::videoFrameChanged, state.face,
                      [raw](const QVideoFrame& frame) {
                          if (frame.isValid())
                              ++raw->frames_shown;
                      });
-    control.state = std::move(state);
-    return face;
+    return state.player;
 }
 
 constexpr ControlKindOps kinds[] = {
@@ -77,7 +90,9 @@ void MediaPlayer::set_url(std::string_view address) {
     detail::MediaState& state = detail::media(impl_);
     state.url = std::string(address);
     state.frames_shown = 0;
-    state.player->setSource(address.empty() ? QUrl() : detail::media_url(address));
+    if (address.empty() && !state.player)
+        return;
+    detail::ensure_player(state)->setSource(address.empty() ? QUrl() : detail::media_url(address));
 }
 
 std::string MediaPlayer::url() const {
@@ -85,17 +100,19 @@ std::string MediaPlayer::url() const {
 }
 
 void MediaPlayer::play() {
-    detail::media(impl_).player->play();
+    detail::ensure_player(detail::media(impl_))->play();
 }
 
 void MediaPlayer::stop() {
-    detail::media(impl_).player->stop();
+    if (QMediaPlayer* player = detail::media(impl_).player)
+        player->stop();
 }
 
 void MediaPlayer::set_stretch_to_fit(bool stretch) {
     detail::MediaState& state = detail::media(impl_);
     state.stretch = stretch;
-    state.video->setAspectRatioMode(stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+    if (state.video)
+        state.video->setAspectRatioMode(stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
 }
 
 bool MediaPlayer::stretch_to_fit() const {
@@ -103,11 +120,13 @@ bool MediaPlayer::stretch_to_fit() const {
 }
 
 bool MediaPlayer::playing() const {
-    return detail::media(impl_).player->playbackState() == QMediaPlayer::PlayingState;
+    const QMediaPlayer* player = detail::media(impl_).player;
+    return player && player->playbackState() == QMediaPlayer::PlayingState;
 }
 
 std::int64_t MediaPlayer::position_ms() const {
-    return detail::media(impl_).player->position();
+    const QMediaPlayer* player = detail::media(impl_).player;
+    return player ? player->position() : 0;
 }
 
 int MediaPlayer::frames_shown() const {

@@ -1,5 +1,6 @@
 #include "local_web_server.h"
 
+#include "../os/kernel_library.h"
 #include "../os/os.h"
 #include "runtime/files.h"
 
@@ -80,8 +81,16 @@ QString local_file_named(const QString& name) {
 } // namespace
 
 QString ruffle_folder() {
-    QString executable = QString::fromStdString(os::executable_path());
-    return QFileInfo(executable).absolutePath() + "/ruffle";
+    // The delivered program unpacks the Flash runtime beside the kernel library; a
+    // development build keeps it in "ruffle" beside the executable.
+    static const QString folder = [] {
+        QString kernel_folder = QString::fromStdString(os::runtime_library_folder());
+        if (!kernel_folder.isEmpty() && QFileInfo(kernel_folder + "/ruffle.js").isFile())
+            return kernel_folder;
+        QString executable = QString::fromStdString(os::executable_path());
+        return QFileInfo(executable).absolutePath() + "/ruffle";
+    }();
+    return folder;
 }
 
 LocalWebServer* LocalWebServer::instance() {

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The player with its opening animation, side by side with GCompris in one run, on a private
+# Xvfb display and PulseAudio null sink, with the bundled content service:
+#  - start-up until the window shows,
+#  - until the opening animation's first frame is on screen (the Flash player's area stops
+#    being black; sampled with screenshots, so the figure is coarse by a frame or two),
+#  - peak memory (PSS of the process and its children, the browser engine's processes
+#    included) while the animation plays for SECONDS seconds.
+# Medians of RUNS runs. Installs gcompris-qt for the comparison when it is missing.
+#   benchmarks/players_vs_gcompris.sh [BUILD_DIR] [RUNS] [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+runs=${2:-5}
+seconds=${3:-8}
+command -v gcompris-qt >/dev/null ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gcompris-qt >/dev/null
+
+work=$(mktemp -d)
+program=$build/bin/lanmei-dev
+[ -x "$program" ] || program=$build/bin/lanmei
+mkdir -p "$work/player"
+cp "$program" "$build/bin/ks.swf" "$build/bin/Flvplayer.swf" "$work/player/"
+[ -d "$build/bin/ruffle" ] && cp -r "$build/bin/ruffle" "$work/player/"
+player=$work/player/$(basename "$program")
+
+host=$(sed -n 's/^LANMEI_SERVICE_HOST:STRING=//p' "$build/CMakeCache.txt")
+service_pid=
+cleanup() {
+    [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+"$build/bin/lanmei-service" --root "$build/demo-library" --listen "$host" >/dev/null 2>&1 &
+service_pid=$!
+for _ in $(seq 50); do curl -fs "http://$host/lmxw.asp" >/dev/null && break; sleep 0.1; done
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# PSS in kB of a process and all its descendants.
+tree_pss_kb() {
+    local pids=($1) frontier=($1) next
+    while [ ${#frontier[@]} -gt 0 ]; do
+        next=()
+        for p in "${frontier[@]}"; do
+            for c in $(cat /proc/"$p"/task/*/children 2>/dev/null); do next+=("$c"); done
+        done
+        pids+=("${next[@]}")
+        frontier=("${next[@]}")
+    done
+    local total=0 pss
+    for p in "${pids[@]}"; do
+        pss=$(awk '/^Pss:/ { print $2 }' /proc/"$p"/smaps_rollup 2>/dev/null || echo 0)
+        total=$((total + ${pss:-0}))
+    done
+    echo "$total"
+}
+
+peak_pss_mb() { # PID
+    local peak=0 now end
+    end=$(( $(now_ms) + seconds * 1000 ))
+    while [ "$(now_ms)" -lt "$end" ]; do
+        now=$(tree_pss_kb "$1")
+        [ "$now" -gt "$peak" ] && peak=$now
+        sleep 0.2
+    done
+    echo $((peak / 1024))
+}
+
+window_id() { # TITLE-PART
+    xwininfo -root -tree 2>/dev/null | grep -F "$1" | awk '{ print $1 }' | head -1
+}
+
+one_player_run() {
+    rm -rf "$work/player/data" "$work/player"/{cy.txt,peizi.ini,index.htm}
+    local start pid id shown first=-1 mean
+    start=$(now_ms)
+    "$player" >/dev/null 2>&1 &
+    pid=$!
+    until id=$(window_id "蓝莓小屋") && [ -n "$id" ]; do sleep 0.002; done
+    shown=$(( $(now_ms) - start ))
+    # The Flash player stands at 8,56 of the window's client area.
+    for _ in $(seq 300); do
+        mean=$(import -window "$id" -crop 160x100+40+80 +repage -colorspace gray \
+            -format '%[fx:mean]' info: 2>/dev/null || echo 0)
+        if awk -v m="$mean" 'BEGIN { exit !(m > 0.1) }'; then
+            first=$(( $(now_ms) - start ))
+            break
+        fi
+    done
+    local peak
+    peak=$(peak_pss_mb "$pid")
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    echo "$shown $first $peak"
+}
+
+one_gcompris_run() {
+    local start pid id shown peak
+    start=$(now_ms)
+    gcompris-qt >/dev/null 2>&1 &
+    pid=$!
+    until id=$(window_id "GCompris") && [ -n "$id" ]; do sleep 0.002; done
+    shown=$(( $(now_ms) - start ))
+    peak=$(peak_pss_mb "$pid")
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    echo "$shown -1 $peak"
+}
+
+median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+report() { # NAME FILE
+    printf '%-10s window shown %5d ms   first frame %5s ms   peak PSS %4d MB   (%d runs)\n' "$1" \
+        "$(cut -d' ' -f1 "$2" | median_of)" "$(cut -d' ' -f2 "$2" | median_of)" \
+        "$(cut -d' ' -f3 "$2" | median_of)" "$(wc -l <"$2")"
+}
+
+: >"$work/player.txt"
+: >"$work/gcompris.txt"
+for _ in $(seq "$runs"); do
+    one_player_run >>"$work/player.txt"
+    one_gcompris_run >>"$work/gcompris.txt"
+done
+report "lanmei" "$work/player.txt"
+report "GCompris" "$work/gcompris.txt"

@@ -1,0 +1,60 @@
+// Speech through espeak-ng's library, in its synchronous mode: samples come back through the
+// synthesis callback on the calling thread.
+#include "speech_engine.h"
+
+#include <espeak-ng/espeak_ng.h>
+#include <espeak-ng/speak_lib.h>
+
+namespace rt::os {
+namespace {
+
+bool initialised = false;
+int sample_rate = 0;
+const SampleSink* current_sink = nullptr;
+
+int on_samples(short* samples, int count, espeak_EVENT*) {
+    // A null buffer marks the end of the text; an aborting sink ends the synthesis (return 1).
+    if (!samples || count <= 0 || !current_sink)
+        return 0;
+    return (*current_sink)(samples, static_cast<std::size_t>(count)) ? 0 : 1;
+}
+
+} // namespace
+
+bool initialise_speech_engine() {
+    if (initialised)
+        return true;
+    espeak_ng_InitializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    if (espeak_ng_Initialize(&context) != ENS_OK) {
+        espeak_ng_ClearErrorContext(&context);
+        return false;
+    }
+    if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK)
+        return false;
+    espeak_SetSynthCallback(on_samples);
+    sample_rate = espeak_ng_GetSampleRate();
+    initialised = sample_rate > 0;
+    return initialised;
+}
+
+int speech_sample_rate() {
+    return sample_rate;
+}
+
+bool select_speech_voice(const std::string& voice) {
+    return initialised && espeak_ng_SetVoiceByName(voice.c_str()) == ENS_OK;
+}
+
+void synthesize_speech(std::string_view utf8, const SampleSink& deliver) {
+    if (!initialised)
+        return;
+    // The engine wants a terminated text.
+    const std::string text(utf8);
+    current_sink = &deliver;
+    espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                         nullptr, nullptr);
+    current_sink = nullptr;
+}
+
+} // namespace rt::os

@@ -1,0 +1,19 @@
+// What the styling interface (runtime/style.h) needs from the rest of the runtime: the name
+// every widget carries for the rules of its kind, and the colours a layout sets itself.
+#pragma once
+
+#include "runtime/layout.h"
+
+#include <string_view>
+
+class QWidget;
+
+namespace rt::detail {
+
+// Marks a control's widget with its kind and name, so that rules can find it, and keeps
+// the colours its layout gives it above every rule.
+void mark_for_styling(QWidget* widget, const ControlSpec& spec);
+// Marks a window's own widget.
+void mark_window_for_styling(QWidget* widget);
+
+} // namespace rt::detail

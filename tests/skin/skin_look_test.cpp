@@ -1,0 +1,81 @@
+// The main window after start-up: each category button wears its skin colour, and the colours
+// the layout sets itself stay.
+#include "app/program.h"
+#include "app/startup.h"
+#include "runtime/files.h"
+#include "runtime/style_testing.h"
+#include "support/main_window_fixture.h"
+#include "support/test_service.h"
+
+#include <filesystem>
+
+namespace {
+
+using testsupport::MainWindowFixture;
+
+// The whole start-up on a real main window, against the content service on loopback.
+class SkinLookTest : public MainWindowFixture {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        app::create_program_state();
+        app::bind_main_window_handlers(window);
+    }
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        app::testing::set_service_host("127.0.0.1:" + std::to_string(service.port()));
+        // The program file itself, for the version label of the caption.
+        std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
+                                        program_dir.path() /
+                                            rt::gbk_to_utf8(rt::program_file_name()));
+    }
+    void TearDown() override {
+        app::testing::unload_skin_engine();
+        app::testing::set_service_host(std::nullopt);
+        MainWindowFixture::TearDown();
+    }
+    testsupport::TestService service;
+    // A point inside the button's face: past its frame and rounded corner, left of the caption.
+    rt::Colour face_of(const char* button) {
+        return rt::testing::control_picture(control(button)).at(5, 20);
+    }
+    bool shows_colour(const char* name, rt::Colour wanted) {
+        const rt::testing::ControlPicture picture = rt::testing::control_picture(control(name));
+        return std::find(picture.pixels.begin(), picture.pixels.end(), wanted) !=
+               picture.pixels.end();
+    }
+};
+
+TEST_F(SkinLookTest, AfterStartUpCategoryButtonsWearTheSkinsColoursAndLayoutColoursStay) {
+    const struct {
+        const char* button;
+        rt::Colour colour;
+    } buttons[] = {
+        {"超级按钮1", {0xe5, 0x39, 0x35}},  {"超级按钮2", {0xf4, 0x51, 0x1e}},
+        {"超级按钮3", {0xef, 0x6c, 0x00}},  {"超级按钮4", {0xc9, 0x8a, 0x00}},
+        {"超级按钮5", {0x68, 0x9f, 0x38}},  {"超级按钮6", {0x2e, 0x9d, 0x4a}},
+        {"超级按钮7", {0x00, 0x89, 0x7b}},  {"超级按钮8", {0x00, 0x97, 0xa7}},
+        {"超级按钮9", {0x02, 0x88, 0xd1}},  {"超级按钮10", {0x1e, 0x88, 0xe5}},
+        {"超级按钮11", {0x39, 0x49, 0xab}}, {"超级按钮12", {0x5e, 0x35, 0xb1}},
+        {"超级按钮13", {0x8e, 0x24, 0xaa}}, {"超级按钮14", {0xc2, 0x18, 0x5b}},
+        {"超级按钮15", {0xe9, 0x1e, 0x63}}, {"超级按钮78", {0x54, 0x6e, 0x7a}},
+    };
+    // Before the skin, the toolkit's own grey: the checks below can fail.
+    for (const auto& b : buttons)
+        EXPECT_NE(face_of(b.button), b.colour) << b.button << " before the skin";
+
+    // As at the program's entry, then its start-up, which hands the engine our skin.
+    ASSERT_TRUE(app::load_skin_engine());
+    window().load();
+
+    for (const auto& b : buttons) {
+        const rt::Colour face = face_of(b.button);
+        EXPECT_EQ(face, b.colour) << b.button << " shows " << int(face.red) << ","
+                                  << int(face.green) << "," << int(face.blue);
+    }
+    // The content list's own light cyan, and the red of the default-password hint.
+    EXPECT_EQ(rt::testing::control_picture(control("超级列表框1")).at(80, 300),
+              (rt::Colour{221, 255, 255}));
+    EXPECT_TRUE(shows_colour("标签9", {255, 0, 0}));
+}
+
+} // namespace
