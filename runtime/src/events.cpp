@@ -77,8 +77,11 @@ void end_process(int exit_code) {
         end_process_hook(exit_code);
         return;
     }
+    // Nothing is saved at close and every file is written whole when it changes, so the
+    // process ends here without running the libraries' exit handlers: the sound server
+    // engine of the media library stops its thread from one of them and can abort there.
     std::fflush(nullptr);
-    std::exit(exit_code);
+    std::_Exit(exit_code);
 }
 
 struct PumpingWait::State {
