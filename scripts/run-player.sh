@@ -23,15 +23,25 @@ build/bin/lanmei-service --root build/demo-library --listen "$service_host" > bu
 service_pid=$!
 xvfb_pid=
 player_pid=
+started_pulse=
 cleanup() {
     [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$started_pulse" ] && pulseaudio --kill 2>/dev/null || true
     kill -TERM "$service_pid" 2>/dev/null || true
     wait "$service_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 for _ in $(seq 50); do curl -fs "http://$service_host/lmxw.asp" >/dev/null && break; sleep 0.1; done
 echo "Content service at http://$service_host/ (log: build/service.log)"
+
+# The player needs the master volume; where no sound server answers (a machine without sound),
+# a private PulseAudio with a null sink stands in until the player closes.
+if ! pactl info >/dev/null 2>&1; then
+    pulseaudio -D --exit-idle-time=-1 -n --load=module-null-sink \
+        --load=module-native-protocol-unix >/dev/null 2>&1 && started_pulse=yes
+    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     "$run_dir/lanmei"
