@@ -64,6 +64,8 @@ for _ in $(seq 100); do
     [ -n "$window_id" ] && break
     sleep 0.1
 done
-sleep 1 # let the first paint finish
+sleep 2 # let the first paint and the opening animation start
+# Asked again: the window is made anew when the browser engine joins it.
+window_id=$(xwininfo -root -tree 2>/dev/null | grep '蓝莓小屋[0-9]' | awk '{print $1}' | head -n 1 || true)
 import -window "${window_id:-root}" "$screenshot"
 echo "No display: the player ran under Xvfb. Screenshot: $screenshot"
