@@ -1,7 +1,21 @@
 // What every control handle can do, whatever its kind.
 #include "control_kind.h"
 
+#include <QPalette>
+#include <QVBoxLayout>
+
 namespace rt {
+
+QWidget* detail::make_player_face(QWidget* parent) {
+    auto* face = new QWidget(parent);
+    face->setAutoFillBackground(true);
+    QPalette palette = face->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    face->setPalette(palette);
+    auto* layout = new QVBoxLayout(face);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return face;
+}
 
 const std::string& Control::name() const {
     return impl_->name;

@@ -64,6 +64,9 @@ inline std::string gbk_caption(QString text) {
     return to_gbk(text.replace("\n", "\r\n"));
 }
 
+// The black stage the players show their picture on, with a layout that fills it.
+QWidget* make_player_face(QWidget* parent);
+
 template <typename T> T* widget_as(const ControlImpl* impl) {
     return static_cast<T*>(impl->widget);
 }

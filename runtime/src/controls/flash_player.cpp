@@ -56,13 +56,7 @@ QWebEngineView* view_of(FlashState& state) {
 }
 
 QWidget* create_flash_player(ControlImpl& control, const ControlSpec&, QWidget* parent) {
-    auto* face = new QWidget(parent);
-    face->setAutoFillBackground(true);
-    QPalette palette = face->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    face->setPalette(palette);
-    auto* layout = new QVBoxLayout(face);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* face = make_player_face(parent);
     auto state = std::make_unique<FlashState>();
     state->face = face;
     control.state = std::move(state);

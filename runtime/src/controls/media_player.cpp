@@ -34,13 +34,7 @@ QUrl media_url(std::string_view address) {
 }
 
 QWidget* create_media_player(ControlImpl& control, const ControlSpec&, QWidget* parent) {
-    auto* face = new QWidget(parent);
-    face->setAutoFillBackground(true);
-    QPalette palette = face->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    face->setPalette(palette);
-    auto* layout = new QVBoxLayout(face);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* face = make_player_face(parent);
 
     auto state = std::make_unique<MediaState>();
     state->face = face;
