@@ -40,6 +40,7 @@ void bind_main_window_handlers(rt::Window& window) {
 void create_program_state() {
     catalog::reset_catalog_state();
     net::reset_service_address();
+    net::reset_update_state();
     parental::reset_play_time_state();
     playback::reset_playback_state();
 }

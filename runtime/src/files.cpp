@@ -95,6 +95,16 @@ bool make_directory(std::string_view path) {
     return fs::is_directory(native_path(path), ec);
 }
 
+std::string make_private_temp_directory() {
+    std::string made = os::make_private_directory(native_path(temp_directory()), "lanmei-");
+    return made.empty() ? std::string() : program_path(made);
+}
+
+void remove_directory_tree(std::string_view path) {
+    std::error_code ec;
+    fs::remove_all(native_path(path), ec);
+}
+
 namespace testing {
 void set_program_directory(std::optional<std::string> native_directory) {
     std::lock_guard lock(directory_mutex);

@@ -37,6 +37,11 @@ bool write_file(std::string_view path, std::string_view bytes);
 bool delete_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 bool make_directory(std::string_view path);
+// A new folder under the temporary directory that only this user can enter, without a final
+// "\"; empty when none could be made.
+std::string make_private_temp_directory();
+// Deletes the folder and everything in it; symbolic links inside are deleted, not followed.
+void remove_directory_tree(std::string_view path);
 
 namespace testing {
 // Makes program_directory() answer this directory (a native path) until cleared.

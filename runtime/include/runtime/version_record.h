@@ -1,6 +1,8 @@
 // The version record that a program file carries about itself.
 #pragma once
 
+#include "runtime/elf_notes.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,8 @@ namespace rt {
 // The file-version text ("3.0.0.0") recorded in the executable at this program path, or
 // empty when the file has none.
 std::string file_version_text(std::string_view path);
+// The same, read from a program file through a reader.
+std::string version_text(const ReadAt& read);
 
 // The record is an ELF note named "LANMEI" of type 1 whose descriptor holds the version text;
 // version_note.cpp in the executable defines it. Reading walks the section headers, so data

@@ -20,6 +20,9 @@ bool remove_file(const std::string& native_path);
 // the new one, never a part of either. False when the file could not be replaced.
 bool replace_file(const std::string& native_path, std::string_view bytes);
 bool running_as_root();
+// A new folder in `parent` (native, ending in "/") named `prefix` and a unique tail, that only
+// this user may enter; its native path, or empty.
+std::string make_private_directory(const std::string& parent, const std::string& prefix);
 // The wall clock as local date and time (weekday 0 = Sunday).
 LocalDateTime local_clock_now();
 

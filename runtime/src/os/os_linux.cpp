@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -83,6 +84,12 @@ bool replace_file(const std::string& native_path, std::string_view bytes) {
 
 bool running_as_root() {
     return ::geteuid() == 0;
+}
+
+std::string make_private_directory(const std::string& parent, const std::string& prefix) {
+    std::string pattern = parent + prefix + "XXXXXX";
+    // mkdtemp makes the folder with mode 0700.
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 LocalDateTime local_clock_now() {
