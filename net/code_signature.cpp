@@ -1,5 +1,6 @@
 #include "code_signature.h"
 
+#include <fstream>
 #include <sodium.h>
 #include <vector>
 
@@ -20,7 +21,8 @@ int hex_digit(char c) {
     return -1;
 }
 
-template <std::size_t N> std::optional<std::array<std::uint8_t, N>> parse_hex(std::string_view hex) {
+template <std::size_t N>
+std::optional<std::array<std::uint8_t, N>> parse_hex(std::string_view hex) {
     while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r' || hex.back() == ' '))
         hex.remove_suffix(1);
     if (hex.size() != 2 * N)
@@ -63,6 +65,21 @@ std::optional<rt::ElfNoteDescriptor> usable_note(const rt::ReadAt& read, std::ui
         note->size > size - note->offset)
         return std::nullopt;
     return note;
+}
+
+rt::ReadAt reader_of(std::fstream& file) {
+    return [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
+        file.clear();
+        file.seekg(static_cast<std::streamoff>(offset));
+        file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        return static_cast<std::size_t>(file.gcount()) == out.size();
+    };
+}
+
+std::uint64_t size_of(std::fstream& file) {
+    file.clear();
+    file.seekg(0, std::ios::end);
+    return static_cast<std::uint64_t>(file.tellg());
 }
 
 } // namespace
@@ -138,6 +155,30 @@ std::optional<Signature> sign_program(const rt::ReadAt& read, std::uint64_t size
     Signature signature{};
     crypto_sign_final_create(&state, signature.data(), nullptr, key.data());
     return signature;
+}
+
+SignatureCheck verify_program_file(const std::string& native_path, const PublicKey& key) {
+    std::fstream file(native_path, std::ios::in | std::ios::binary);
+    if (!file)
+        return SignatureCheck::Unreadable;
+    return verify_program_signature(reader_of(file), size_of(file), key);
+}
+
+bool sign_program_file(const std::string& native_path, const SecretKey& key) {
+    std::fstream file(native_path, std::ios::in | std::ios::out | std::ios::binary);
+    if (!file)
+        return false;
+    rt::ReadAt read = reader_of(file);
+    auto signature = sign_program(read, size_of(file), key);
+    if (!signature)
+        return false;
+    auto note = find_signature_note(read);
+    file.clear();
+    file.seekp(static_cast<std::streamoff>(note->offset));
+    file.write(reinterpret_cast<const char*>(signature->data()),
+               static_cast<std::streamsize>(signature->size()));
+    file.flush();
+    return static_cast<bool>(file);
 }
 
 } // namespace net

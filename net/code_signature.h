@@ -50,4 +50,9 @@ SignatureCheck verify_program_signature(const rt::ReadAt& read, std::uint64_t si
 std::optional<Signature> sign_program(const rt::ReadAt& read, std::uint64_t size,
                                       const SecretKey& key);
 
+// The same for a file at a native path; signing writes the signature into the file in place
+// and is false when the file cannot be read or written or has no signature section.
+SignatureCheck verify_program_file(const std::string& native_path, const PublicKey& key);
+bool sign_program_file(const std::string& native_path, const SecretKey& key);
+
 } // namespace net

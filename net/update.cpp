@@ -187,8 +187,8 @@ void on_update_timer() {
     // leaves it full.
     int position = 0;
     if (state.update_total_size > 0)
-        position = static_cast<int>(std::min<std::int64_t>(
-            received * 100 / state.update_total_size, 100));
+        position =
+            static_cast<int>(std::min<std::int64_t>(received * 100 / state.update_total_size, 100));
     auto bar = window.find<rt::RangeControl>("进度"_gbk);
     bar.set_position(position);
     window.control("百分"_gbk)

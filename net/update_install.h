@@ -16,8 +16,8 @@ enum class UpdateRefusal {
     Missing,         // no such file, or not a regular file
     BadSignature,    // unsigned, another signer, changed or truncated
     OlderVersion,
-    Swapped,         // another file took its place after the check
-    CannotInstall,   // the copy into the program directory failed
+    Swapped,       // another file took its place after the check
+    CannotInstall, // the copy into the program directory failed
 };
 
 // -1, 0 or 1 as the dotted version text `a` is lower than, equal to or higher than `b`; a

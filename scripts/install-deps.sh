@@ -13,7 +13,7 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   pulseaudio libasound2-plugins xdotool
   fonts-noto-cjk xvfb xauth x11-utils imagemagick curl
-  desktop-file-utils
+  desktop-file-utils zip
 )
 
 # Node's own builds carry npm; Debian's nodejs needs its npm package beside it.

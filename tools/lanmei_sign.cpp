@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <sodium.h>
 #include <string>
 #include <sys/stat.h>
@@ -28,21 +27,6 @@ int usage() {
                          "       lanmei-sign sign SECRET FILE\n"
                          "       lanmei-sign verify PUBLIC FILE\n");
     return 2;
-}
-
-rt::ReadAt reader_of(std::fstream& file) {
-    return [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
-        file.clear();
-        file.seekg(static_cast<std::streamoff>(offset));
-        file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-        return static_cast<std::size_t>(file.gcount()) == out.size();
-    };
-}
-
-std::uint64_t size_of(std::fstream& file) {
-    file.clear();
-    file.seekg(0, std::ios::end);
-    return static_cast<std::uint64_t>(file.tellg());
 }
 
 // The secret key file is created new and private; an existing one is never overwritten.
@@ -73,21 +57,12 @@ int sign(const std::string& secret_path, const std::string& file_path) {
         sodium_memzero(secret_text->data(), secret_text->size());
     if (!secret_key)
         return fail("cannot read a secret key from " + secret_path);
-    std::fstream file(file_path, std::ios::in | std::ios::out | std::ios::binary);
-    if (!file)
-        return fail("cannot open " + file_path);
-    rt::ReadAt read = reader_of(file);
-    auto signature = net::sign_program(read, size_of(file), *secret_key);
+    bool signed_in_place = net::sign_program_file(file_path, *secret_key);
     sodium_memzero(secret_key->data(), secret_key->size());
-    if (!signature)
-        return fail(file_path + " has no signature section");
-    auto note = net::find_signature_note(read);
-    file.clear();
-    file.seekp(static_cast<std::streamoff>(note->offset));
-    file.write(reinterpret_cast<const char*>(signature->data()), signature->size());
-    file.flush();
-    if (!file)
-        return fail("cannot write the signature into " + file_path);
+    if (!signed_in_place)
+        return fail("cannot sign " + file_path +
+                    ": unreadable, unwritable or without a "
+                    "signature section");
     return 0;
 }
 
@@ -96,11 +71,7 @@ int verify(const std::string& public_path, const std::string& file_path) {
     auto public_key = public_text ? net::parse_public_key(*public_text) : std::nullopt;
     if (!public_key)
         return fail("cannot read a public key from " + public_path);
-    std::fstream file(file_path, std::ios::in | std::ios::binary);
-    if (!file)
-        return fail(file_path + ": " + std::string(net::describe(net::SignatureCheck::Unreadable)));
-    net::SignatureCheck check =
-        net::verify_program_signature(reader_of(file), size_of(file), *public_key);
+    net::SignatureCheck check = net::verify_program_file(file_path, *public_key);
     std::string line = file_path + ": " + std::string(net::describe(check));
     if (check != net::SignatureCheck::Valid)
         return fail(line);

@@ -191,8 +191,7 @@ TEST(Service, NamesAreMappedAndNothingOutsideTheRootIsServed) {
             EXPECT_EQ(result->body, "catalog");
             // The Flash runtime reads content from pages of another origin.
             EXPECT_EQ(result->get_header_value("Access-Control-Allow-Origin"), "*");
-        }
-        else {
+        } else {
             EXPECT_EQ(result->body.find("outside"), std::string::npos);
         }
     }

@@ -43,10 +43,9 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-ProgramFile::ProgramFile(int fd, std::string native_path, std::uint64_t size,
-                         std::uint64_t device, std::uint64_t inode)
-    : fd_(fd), native_path_(std::move(native_path)), size_(size), device_(device),
-      inode_(inode) {}
+ProgramFile::ProgramFile(int fd, std::string native_path, std::uint64_t size, std::uint64_t device,
+                         std::uint64_t inode)
+    : fd_(fd), native_path_(std::move(native_path)), size_(size), device_(device), inode_(inode) {}
 
 ProgramFile::~ProgramFile() {
     ::close(fd_);
@@ -65,9 +64,8 @@ std::unique_ptr<ProgramFile> ProgramFile::open_native(const std::string& native)
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<ProgramFile>(
-        new ProgramFile(fd, native, static_cast<std::uint64_t>(info.st_size), info.st_dev,
-                        info.st_ino));
+    return std::unique_ptr<ProgramFile>(new ProgramFile(
+        fd, native, static_cast<std::uint64_t>(info.st_size), info.st_dev, info.st_ino));
 }
 
 ReadAt ProgramFile::reader() const {

@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -140,8 +140,7 @@ bool extract_entry(archive* a, archive_entry* entry, int root) {
 } // namespace
 
 int extract_zip(std::string_view archive_path, std::string_view directory) {
-    Descriptor root(
-        ::open(native_path(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor root(::open(native_path(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root)
         return 0;
     std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
