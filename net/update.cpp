@@ -137,6 +137,10 @@ void open_update_window(std::string_view address, std::string_view file_path, in
     // Closed by the user, the window stops acting; the download runs on unheeded.
     window.bind(rt::WindowEvent::Destroying,
                 [&window] { window.find<rt::Timer>("时钟1"_gbk).set_interval_ms(0); });
+    // Over the middle of the main window, where the child and the parent are looking.
+    if (owner)
+        window.move_to(owner->left() + (owner->width() - window.width()) / 2,
+                       owner->top() + (owner->height() - window.height()) / 2);
     window.load();
 }
 

@@ -273,6 +273,7 @@ rt::WindowSpec update_window_layout() {
     window.caption = "正在升级..."_gbk;
     window.width = 348;
     window.height = 149;
+    window.takes_named_skin_rules = false;
     auto& c = window.controls;
     c.push_back(control("进度"_gbk, ControlKind::ProgressBar, {}, 17, 16, 304, 16));
     c.push_back(control("百分"_gbk, ControlKind::Label, {}, 16, 53, 304, 24,

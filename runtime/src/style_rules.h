@@ -12,7 +12,7 @@ namespace rt::detail {
 
 // Marks a control's widget with its kind and name, so that rules can find it, and keeps
 // the colours its layout gives it above every rule.
-void mark_for_styling(QWidget* widget, const ControlSpec& spec);
+void mark_for_styling(QWidget* widget, const ControlSpec& spec, bool takes_named_skin_rules);
 // Marks a window's own widget.
 void mark_window_for_styling(QWidget* widget);
 

@@ -238,9 +238,11 @@ void put_style_sheet_on_application() {
 
 } // namespace
 
-void mark_for_styling(QWidget* widget, const ControlSpec& spec) {
+void mark_for_styling(QWidget* widget, const ControlSpec& spec, bool takes_named_skin_rules) {
     const QString name = to_qstring(spec.name);
     widget->setObjectName(name);
+    if (takes_named_skin_rules)
+        widget->setProperty("lanmeiNamedRules", true);
     if (const char* kind = kind_name(spec.kind))
         widget->setProperty(kind_property, kind);
     if (!spec.has_background && !spec.has_foreground)
@@ -318,7 +320,9 @@ int lanmei_style_set_control_rule(const char* control_name, const char* property
     if (name.isEmpty() || name.contains('"') || name.contains('\\') || !is_safe_part(part))
         return 0;
     style_state().control_rules.add(
-        (control_selector(name) + QString::fromUtf8(part)).toStdString(), property, value);
+        (control_selector(name) + "[lanmeiNamedRules=\"true\"]" + QString::fromUtf8(part))
+            .toStdString(),
+        property, value);
     return 1;
 }
 

@@ -32,9 +32,10 @@ void TopLevelWidget::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
-void apply_common(ControlImpl& control, QWidget* widget, const ControlSpec& spec) {
+void apply_common(ControlImpl& control, QWidget* widget, const ControlSpec& spec,
+                  bool takes_named_skin_rules) {
     widget->setGeometry(spec.left, spec.top, spec.width + control.ops->extra_width, spec.height);
-    mark_for_styling(widget, spec);
+    mark_for_styling(widget, spec, takes_named_skin_rules);
     if (spec.has_foreground) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::WindowText, qt_colour(spec.foreground));
@@ -116,7 +117,7 @@ Window::Window(const WindowSpec& spec, Window* owner)
         control->ops = &detail::control_kind_ops(control_spec.kind);
         if (QWidget* widget = control->ops->create(*control, control_spec, parent)) {
             control->widget = widget;
-            detail::apply_common(*control, widget, control_spec);
+            detail::apply_common(*control, widget, control_spec, spec.takes_named_skin_rules);
         }
         if (impl_->controls.count(control_spec.name))
             detail::layout_error(spec.name, control_spec.name, "name used twice");

@@ -59,7 +59,8 @@ TEST_F(SkinEngineTest, TheCarriedEngineRunsFromMemoryAndSkinsTheApplication) {
     app::attach_skin(skin::carried_skin_resource());
     const std::string sheet = rt::testing::applied_style_sheet();
     EXPECT_NE(sheet.find("QToolButton[lanmeiKind=\"super_button\"]"), std::string::npos);
-    EXPECT_NE(sheet.find("QWidget[objectName=\"超级按钮1\"] { background-color: #e53935;"),
+    EXPECT_NE(sheet.find("QWidget[objectName=\"超级按钮1\"][lanmeiNamedRules=\"true\"] { "
+                         "background-color: #e53935;"),
               std::string::npos)
         << sheet;
 

@@ -75,6 +75,10 @@ struct WindowSpec {
     int left = -1, top = -1; // -1: the platform places the window
     int width = 0, height = 0;
     bool has_border = true;
+    // Rules a skin states for a control by its name reach this window's controls. A window
+    // whose control names repeat another window's ("标签1" here and there) turns this off,
+    // so that it keeps its own look.
+    bool takes_named_skin_rules = true;
     // A 16 x 16 (or any size) icon as RGBA bytes, row by row; empty for none.
     int icon_size = 0;
     std::vector<std::uint8_t> icon_rgba;
