@@ -13,8 +13,13 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-5}
 seconds=${3:-8}
-command -v gcompris-qt >/dev/null ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gcompris-qt >/dev/null
+# Debian puts it in /usr/games, which is not on every PATH; its menu icons need the SVG plugin.
+gcompris=$(PATH="$PATH:/usr/games" command -v gcompris-qt || true)
+if [ -z "$gcompris" ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gcompris-qt \
+        libqt5svg5 >/dev/null
+    gcompris=/usr/games/gcompris-qt
+fi
 
 work=$(mktemp -d)
 program=$build/bin/lanmei-dev
@@ -68,7 +73,18 @@ peak_pss_mb() { # PID
 }
 
 window_id() { # TITLE-PART
-    xwininfo -root -tree 2>/dev/null | grep -F "$1" | awk '{ print $1 }' | head -1
+    xwininfo -root -tree 2>/dev/null | grep -F "\"$1" | awk '{ print $1 }' | head -1
+}
+
+# Waits up to 30 s for a window whose title starts with TITLE and prints its id; fails when
+# none came.
+wait_for_window() { # TITLE
+    local id end=$(( $(now_ms) + 30000 ))
+    until id=$(window_id "$1") && [ -n "$id" ]; do
+        [ "$(now_ms)" -lt "$end" ] || return 1
+        sleep 0.002
+    done
+    echo "$id"
 }
 
 one_player_run() {
@@ -77,12 +93,16 @@ one_player_run() {
     start=$(now_ms)
     "$player" >/dev/null 2>&1 &
     pid=$!
-    until id=$(window_id "蓝莓小屋") && [ -n "$id" ]; do sleep 0.002; done
+    id=$(wait_for_window "蓝莓小屋") || { echo "lanmei: no window" >&2; kill "$pid"; return 1; }
     shown=$(( $(now_ms) - start ))
-    # The Flash player stands at 8,56 of the window's client area.
+    # The Flash player stands at 8,56 of the window's client area. Grabbing the window itself
+    # can stall while the browser engine joins it, so the grab is of the screen there.
+    local x y
+    x=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ { print $4 }')
+    y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ { print $4 }')
     for _ in $(seq 300); do
-        mean=$(import -window "$id" -crop 160x100+40+80 +repage -colorspace gray \
-            -format '%[fx:mean]' info: 2>/dev/null || echo 0)
+        mean=$(timeout 2 import -window root -crop "160x100+$((x + 40))+$((y + 80))" +repage \
+            -colorspace gray -format '%[fx:mean]' info: 2>/dev/null || echo 0)
         if awk -v m="$mean" 'BEGIN { exit !(m > 0.1) }'; then
             first=$(( $(now_ms) - start ))
             break
@@ -97,9 +117,9 @@ one_player_run() {
 one_gcompris_run() {
     local start pid id shown peak
     start=$(now_ms)
-    gcompris-qt >/dev/null 2>&1 &
+    "$gcompris" >/dev/null 2>&1 &
     pid=$!
-    until id=$(window_id "GCompris") && [ -n "$id" ]; do sleep 0.002; done
+    id=$(wait_for_window "GCompris") || { echo "GCompris: no window" >&2; kill "$pid"; return 1; }
     shown=$(( $(now_ms) - start ))
     peak=$(peak_pss_mb "$pid")
     kill "$pid"; wait "$pid" 2>/dev/null || true

@@ -5,7 +5,7 @@
 //   lanmei-sign verify PUBLIC FILE     exit 0 when FILE carries a valid signature of PUBLIC
 //
 // PUBLIC as a build setting is the text of the public key file.
-#include "code_signature.h"
+#include "net/code_signature.h"
 #include "tool_files.h"
 
 #include <cstdio>
