@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
 cmake --preset fuzz >/dev/null
-cmake --build build-fuzz --target catalog_fuzzer gateway_fuzzer package_fuzzer
-for target in catalog gateway package; do
+targets=(catalog gateway package skin_resource zip_extract)
+cmake --build build-fuzz --target "${targets[@]/%/_fuzzer}"
+for target in "${targets[@]}"; do
     corpus=build-fuzz/corpus/$target
     mkdir -p "$corpus"
     cp -n fuzz/corpus/$target/* "$corpus/" 2>/dev/null || true
@@ -21,4 +22,4 @@ for target in catalog gateway package; do
         exit 1
     fi
 done
-echo "fuzzing: 3 passed, 0 failed"
+echo "fuzzing: ${#targets[@]} passed, 0 failed"

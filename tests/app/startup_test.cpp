@@ -14,6 +14,7 @@
 #include "runtime/processes.h"
 #include "shell/version_label.h"
 #include "support/main_window_fixture.h"
+#include "support/program_start_fixture.h"
 #include "support/test_service.h"
 
 #include <fcntl.h>
@@ -22,7 +23,6 @@
 #include <unistd.h>
 
 using namespace rt::literals;
-using testsupport::MainWindowFixture;
 
 TEST(SingleInstance, CountsTheOwnNameAndItsUpperCasedTailExactly) {
     struct Case {
@@ -48,26 +48,9 @@ TEST(VersionLabel, FirstThreeCharactersOfTheFileVersion) {
     EXPECT_EQ(rt::gbk_to_utf8(shell::main_window_caption("10.")), "蓝莓小屋10.版");
 }
 
-class StartupTest : public MainWindowFixture {
+class StartupTest : public testsupport::ProgramStartFixture {
   protected:
-    void bind_handlers(rt::Window& window) override {
-        app::create_program_state();
-        app::bind_main_window_handlers(window);
-    }
-    void SetUp() override {
-        MainWindowFixture::SetUp();
-        app::testing::set_service_host("127.0.0.1:" + std::to_string(service.port()));
-        // The program file itself, so that the version label can be read from it.
-        std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
-                                        program_dir.path() /
-                                            rt::gbk_to_utf8(rt::program_file_name()));
-    }
-    void TearDown() override {
-        app::testing::set_service_host(std::nullopt);
-        MainWindowFixture::TearDown();
-    }
     std::string settings() { return program_dir.read("peizi.ini"); }
-    testsupport::TestService service;
 };
 
 TEST_F(StartupTest, FirstRunCreatesTheRecentListAndDefaultSettingsAndStartsTheTimers) {

@@ -4,36 +4,18 @@
 #include "app/startup.h"
 #include "runtime/files.h"
 #include "runtime/style_testing.h"
-#include "support/main_window_fixture.h"
-#include "support/test_service.h"
+#include "support/program_start_fixture.h"
 
 #include <filesystem>
 
 namespace {
 
-using testsupport::MainWindowFixture;
-
-// The whole start-up on a real main window, against the content service on loopback.
-class SkinLookTest : public MainWindowFixture {
+class SkinLookTest : public testsupport::ProgramStartFixture {
   protected:
-    void bind_handlers(rt::Window& window) override {
-        app::create_program_state();
-        app::bind_main_window_handlers(window);
-    }
-    void SetUp() override {
-        MainWindowFixture::SetUp();
-        app::testing::set_service_host("127.0.0.1:" + std::to_string(service.port()));
-        // The program file itself, for the version label of the caption.
-        std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
-                                        program_dir.path() /
-                                            rt::gbk_to_utf8(rt::program_file_name()));
-    }
     void TearDown() override {
         app::testing::unload_skin_engine();
-        app::testing::set_service_host(std::nullopt);
-        MainWindowFixture::TearDown();
+        ProgramStartFixture::TearDown();
     }
-    testsupport::TestService service;
     // A point inside the button's face: past its frame and rounded corner, left of the caption.
     rt::Colour face_of(const char* button) {
         return rt::testing::control_picture(control(button)).at(5, 20);

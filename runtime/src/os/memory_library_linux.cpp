@@ -2,6 +2,8 @@
 // loader by its /proc path, and exports looked up in the object's own dynamic symbol table.
 #include "runtime/memory_library.h"
 
+#include "descriptor_io_linux.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -55,18 +57,6 @@ bool is_shared_object_for_this_machine(std::span<const unsigned char> image) {
         if ((segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC) &&
             (segment.p_offset > image.size() || segment.p_filesz > image.size() - segment.p_offset))
             return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, std::span<const unsigned char> bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
     return true;
 }
@@ -137,14 +127,11 @@ std::unique_ptr<MemoryLibrary> MemoryLibrary::load(std::span<const unsigned char
                                                    const char* memory_name) {
     if (!is_shared_object_for_this_machine(image))
         return nullptr;
-    const int fd = memfd_create(memory_name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    // Sealed before loading, so that what the loader maps is exactly what was checked.
+    const int fd = rt::os::sealed_memory_file(memory_name, image.data(), image.size());
     if (fd < 0)
         return nullptr;
-    void* handle = nullptr;
-    // Sealed before loading, so that what the loader maps is exactly what was checked.
-    if (write_all(fd, image) &&
-        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0)
-        handle = open_descriptor(fd);
+    void* handle = open_descriptor(fd);
     // The loader keeps its own mappings; the descriptor has done its work either way.
     close(fd);
     if (!handle)

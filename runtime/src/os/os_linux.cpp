@@ -1,5 +1,7 @@
 #include "os.h"
 
+#include "descriptor_io_linux.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,18 +32,6 @@ bool remove_file(const std::string& native_path) {
 
 namespace {
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // The permissions a replaced file keeps; a new file gets what the umask allows.
 mode_t mode_for(const std::string& native_path) {
     struct stat info {};
@@ -71,8 +61,8 @@ bool replace_file(const std::string& native_path, std::string_view bytes) {
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    bool written =
-        ::fchmod(fd, mode_for(native_path)) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+    bool written = ::fchmod(fd, mode_for(native_path)) == 0 &&
+                   write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written || std::rename(temp.c_str(), native_path.c_str()) != 0) {
         ::unlink(temp.c_str());

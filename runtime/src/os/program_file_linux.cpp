@@ -1,5 +1,6 @@
 #include "runtime/program_file.h"
 
+#include "descriptor_io_linux.h"
 #include "runtime/files.h"
 
 #include <cerrno>
@@ -12,37 +13,6 @@
 extern char** environ;
 
 namespace rt {
-namespace {
-
-bool pread_all(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-    while (size > 0) {
-        ssize_t got = ::pread(fd, out, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        size -= static_cast<std::size_t>(got);
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
-}
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-} // namespace
-
 ProgramFile::ProgramFile(int fd, std::string native_path, std::uint64_t size, std::uint64_t device,
                          std::uint64_t inode)
     : fd_(fd), native_path_(std::move(native_path)), size_(size), device_(device), inode_(inode) {}
@@ -71,7 +41,7 @@ std::unique_ptr<ProgramFile> ProgramFile::open_native(const std::string& native)
 ReadAt ProgramFile::reader() const {
     return [fd = fd_, size = size_](std::uint64_t offset, std::span<std::uint8_t> out) {
         return offset <= size && out.size() <= size - offset &&
-               pread_all(fd, offset, out.data(), out.size());
+               os::read_all_at(fd, out.data(), out.size(), offset);
     };
 }
 
@@ -94,7 +64,7 @@ std::unique_ptr<ProgramFile> ProgramFile::copy_beside(std::string_view path) con
     bool copied = true;
     for (std::uint64_t at = 0; copied && at < size_; at += chunk) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, size_ - at));
-        copied = pread_all(fd_, at, buffer.data(), n) && write_all(out, buffer.data(), n);
+        copied = os::read_all_at(fd_, buffer.data(), n, at) && os::write_all(out, buffer.data(), n);
     }
     copied = copied && ::fchmod(out, 0755) == 0 && ::fsync(out) == 0;
     if (::close(out) != 0)

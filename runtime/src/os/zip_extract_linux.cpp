@@ -1,6 +1,6 @@
-#include "runtime/zip_archive.h"
+#include "zip_extract.h"
 
-#include "runtime/files.h"
+#include "descriptor_io_linux.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace rt {
+namespace rt::os {
 namespace {
 
 struct ArchiveCloser {
@@ -81,21 +81,6 @@ Descriptor open_folders(int root, const std::vector<std::string>& parts, std::si
     return current;
 }
 
-bool write_all(int fd, const void* data, std::size_t size, std::int64_t offset) {
-    auto bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t written = ::pwrite(fd, bytes, size, offset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-        offset += written;
-    }
-    return true;
-}
-
 bool write_file_entry(archive* a, archive_entry* entry, int folder, const std::string& name) {
     mode_t mode = (archive_entry_perm(entry) & 0111) ? 0755 : 0644;
     Descriptor file(::openat(folder, name.c_str(),
@@ -112,7 +97,7 @@ bool write_file_entry(archive* a, archive_entry* entry, int folder, const std::s
         int status = archive_read_data_block(a, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             return true;
-        if (status != ARCHIVE_OK || !write_all(file.get(), block, size, offset))
+        if (status != ARCHIVE_OK || !os::write_all_at(file.get(), block, size, offset))
             return false;
     }
 }
@@ -139,8 +124,8 @@ bool extract_entry(archive* a, archive_entry* entry, int root) {
 
 } // namespace
 
-int extract_zip(std::string_view archive_path, std::string_view directory) {
-    Descriptor root(::open(native_path(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+int extract_zip_native(const std::string& archive_path, const std::string& directory) {
+    Descriptor root(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root)
         return 0;
     std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
@@ -150,8 +135,7 @@ int extract_zip(std::string_view archive_path, std::string_view directory) {
     // Names without the archive's UTF-8 mark were written by Chinese systems in GBK.
     archive_read_set_options(reader.get(), "hdrcharset=CP936");
     constexpr std::size_t block_size = 1 << 16;
-    if (archive_read_open_filename(reader.get(), native_path(archive_path).c_str(), block_size) !=
-        ARCHIVE_OK)
+    if (archive_read_open_filename(reader.get(), archive_path.c_str(), block_size) != ARCHIVE_OK)
         return 0;
     archive_entry* entry = nullptr;
     int status;
@@ -162,4 +146,4 @@ int extract_zip(std::string_view archive_path, std::string_view directory) {
     return status == ARCHIVE_EOF ? 1 : 0;
 }
 
-} // namespace rt
+} // namespace rt::os
