@@ -23,9 +23,7 @@ std::function<void(int)> end_process_hook;
 void init_application() {
     if (QApplication::instance())
         return;
-    // The browser engine needs shared GL contexts set before the application exists, and it
-    // refuses to start as root unless its own sandbox is off.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browser engine, loaded later, refuses to start as root unless its own sandbox is off.
     if (os::running_as_root())
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     // The program writes nothing into the user's home folder: no compiled-shader cache, and

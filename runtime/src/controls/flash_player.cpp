@@ -4,14 +4,9 @@
 #include "runtime/controls/players.h"
 #include "runtime/files.h"
 
-#include "../web/local_web_server.h"
-#include "../web/web_profile.h"
+#include "../web/web_engine.h"
 
 #include <QTimer>
-#include <QUrl>
-#include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace rt {
 namespace detail {
@@ -19,9 +14,9 @@ namespace {
 
 struct FlashState : KindState {
     QWidget* face = nullptr;
-    QWebEngineView* view = nullptr; // made on the first movie, then kept warm
-    std::string movie;              // as the program gave it (GBK)
-    QString pending_source;         // the movie to show once the engine has started
+    QWidget* view = nullptr; // the browser view, made on the first movie, then kept warm
+    std::string movie;       // as the program gave it (GBK)
+    QString pending_source;  // the movie to show once the engine has started
     bool engine_start_queued = false;
 };
 
@@ -39,20 +34,10 @@ QString movie_source(std::string_view address) {
     QString text = to_qstring(address);
     if (text.startsWith("http://") || text.startsWith("https://"))
         return text;
-    if (!file_exists(address))
+    const WebEngine* engine = web_engine();
+    if (!file_exists(address) || !engine)
         return {};
-    LocalWebServer* server = LocalWebServer::instance();
-    return server ? server->local_address(QString::fromStdString(native_path(address))) : QString();
-}
-
-QWebEngineView* view_of(FlashState& state) {
-    if (!state.view) {
-        state.view = new QWebEngineView(state.face);
-        state.view->setPage(new QWebEnginePage(shared_web_profile(), state.view));
-        state.view->setContextMenuPolicy(Qt::NoContextMenu);
-        state.face->layout()->addWidget(state.view);
-    }
-    return state.view;
+    return engine->local_address(QString::fromStdString(native_path(address)));
 }
 
 QWidget* create_flash_player(ControlImpl& control, const ControlSpec&, QWidget* parent) {
@@ -73,20 +58,24 @@ FlashState& flash(const ControlImpl* impl) {
 
 // Loads the pending movie on the stage, or unloads what played when there is none.
 void show_pending_movie(FlashState& state) {
+    const WebEngine* engine = web_engine();
+    if (!engine)
+        return;
     if (state.pending_source.isEmpty()) {
         if (state.view)
-            state.view->setUrl(QUrl("about:blank"));
+            engine->load(state.view, QString());
         return;
     }
-    LocalWebServer* server = LocalWebServer::instance();
-    view_of(state)->setHtml(stage_page(state.pending_source),
-                            QUrl(server ? server->base() : QString("about:blank")));
+    if (!state.view)
+        state.view = engine->create_view(state.face);
+    engine->show_page(state.view, stage_page(state.pending_source));
 }
 
 // Runs a call on the page's movie, whatever element the runtime made of it.
 void call_movie(FlashState& state, const char* method) {
     if (state.view)
-        state.view->page()->runJavaScript(
+        web_engine()->run_script(
+            state.view,
             QString("(function(){var m=document.querySelector('ruffle-embed,ruffle-player');"
                     "if(m&&m.%1)m.%1();})();")
                 .arg(method));

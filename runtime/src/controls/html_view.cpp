@@ -3,12 +3,9 @@
 #include "control_kind.h"
 #include "html_view_host.h"
 
-#include "../web/web_profile.h"
+#include "../web/web_engine.h"
 
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace rt {
 namespace detail {
@@ -22,7 +19,7 @@ void HtmlViewHost::navigate(const QString& address) {
     address_ = address;
     // An empty address unloads the page (and stops what it played).
     if (view_)
-        view_->load(address_.isEmpty() ? QUrl("about:blank") : QUrl(web_address_for(address_)));
+        web_engine()->load(view_, address_);
     else
         start_engine_if_due();
 }
@@ -35,11 +32,11 @@ void HtmlViewHost::showEvent(QShowEvent* event) {
 void HtmlViewHost::start_engine_if_due() {
     if (view_ || address_.isEmpty() || !isVisible())
         return;
-    view_ = new QWebEngineView(this);
-    view_->setPage(new QWebEnginePage(shared_web_profile(), view_));
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
-    layout()->addWidget(view_);
-    view_->load(QUrl(web_address_for(address_)));
+    const WebEngine* engine = web_engine();
+    if (!engine)
+        return; // without the engine the view stays empty
+    view_ = engine->create_view(this);
+    engine->load(view_, address_);
 }
 namespace {
 

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QWidget>
 
-class QWebEngineView;
-
 namespace rt::detail {
 
 class HtmlViewHost : public QWidget {
@@ -21,7 +19,7 @@ class HtmlViewHost : public QWidget {
   private:
     void start_engine_if_due();
     QString address_;
-    QWebEngineView* view_ = nullptr;
+    QWidget* view_ = nullptr; // the browser view, once the engine has started
 };
 
 } // namespace rt::detail

@@ -1,0 +1,74 @@
+// The browser engine's library: the views, the shared profile and the local server, behind the
+// table the kernel loads.
+#include "local_web_server.h"
+#include "web_engine.h"
+#include "web_profile.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QOpenGLContext>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
+namespace rt::detail {
+namespace {
+
+// The engine draws through a GL context shared with the application's. Applications that
+// link the engine get it when they start (and the engine's library warns, when it loads, that
+// this one did not); this one loads the engine later, so it makes the shared context itself
+// before the first view.
+void share_gl_contexts() {
+    if (qt_gl_global_share_context())
+        return;
+    auto* context = new QOpenGLContext(qApp);
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
+QWebEngineView* as_view(QWidget* view) {
+    return static_cast<QWebEngineView*>(view);
+}
+
+QWidget* create_view(QWidget* host) {
+    share_gl_contexts();
+    auto* view = new QWebEngineView(host);
+    view->setPage(new QWebEnginePage(shared_web_profile(), view));
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    if (host->layout())
+        host->layout()->addWidget(view);
+    return view;
+}
+
+void load(QWidget* view, const QString& address) {
+    as_view(view)->load(address.isEmpty() ? QUrl("about:blank") : QUrl(web_address_for(address)));
+}
+
+void show_page(QWidget* view, const QString& html) {
+    LocalWebServer* server = LocalWebServer::instance();
+    as_view(view)->setHtml(html, QUrl(server ? server->base() : QString("about:blank")));
+}
+
+void run_script(QWidget* view, const QString& script) {
+    as_view(view)->page()->runJavaScript(script);
+}
+
+QString local_address(const QString& native_path) {
+    LocalWebServer* server = LocalWebServer::instance();
+    return server ? server->local_address(native_path) : QString();
+}
+
+constexpr WebEngine engine = {create_view, load, show_page, run_script, local_address};
+
+} // namespace
+} // namespace rt::detail
+
+extern "C" __attribute__((visibility("default"))) const rt::detail::WebEngine* lanmei_web_engine() {
+    return &rt::detail::engine;
+}
