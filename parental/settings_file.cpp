@@ -103,6 +103,7 @@ void save_parental_settings() {
         rt::message_box("开始时间不能大于结束时间"_gbk);
         return;
     }
+    std::vector<rt::IniEntry> entries;
     for (const SettingKey& key : keys) {
         std::string control = rt::utf8_to_gbk(key.control);
         std::string value;
@@ -124,9 +125,10 @@ void save_parental_settings() {
             break;
         }
         }
-        rt::ini_write(settings_file_path(), rt::utf8_to_gbk(key.section), rt::utf8_to_gbk(key.key),
-                      value);
+        entries.push_back({rt::utf8_to_gbk(key.section), rt::utf8_to_gbk(key.key), value});
     }
+    // One replacement of the file for all keys: a first start writes them all at once.
+    rt::ini_write_all(settings_file_path(), entries);
     window.control("分组框6"_gbk).hide();
 }
 

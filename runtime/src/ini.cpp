@@ -116,11 +116,11 @@ WritePlace find_write_place(const std::vector<std::string>& lines, std::string_v
 
 } // namespace
 
-bool ini_write(std::string_view path, std::string_view section, std::string_view key,
-               std::string_view value) {
-    std::vector<std::string> lines = split_lines(read_file(path));
-    std::string new_line = std::string(key) + "=" + std::string(value);
+namespace {
 
+void set_in_lines(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                  std::string_view value) {
+    std::string new_line = std::string(key) + "=" + std::string(value);
     WritePlace place = find_write_place(lines, section, key);
     if (place.replace != std::string::npos) {
         lines[place.replace] = new_line;
@@ -130,13 +130,31 @@ bool ini_write(std::string_view path, std::string_view section, std::string_view
         lines.push_back("[" + std::string(section) + "]");
         lines.push_back(new_line);
     }
+}
 
+bool write_lines(std::string_view path, const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& line : lines) {
         out += line;
         out += "\r\n";
     }
     return write_file(path, out);
+}
+
+} // namespace
+
+bool ini_write(std::string_view path, std::string_view section, std::string_view key,
+               std::string_view value) {
+    std::vector<std::string> lines = split_lines(read_file(path));
+    set_in_lines(lines, section, key, value);
+    return write_lines(path, lines);
+}
+
+bool ini_write_all(std::string_view path, const std::vector<IniEntry>& entries) {
+    std::vector<std::string> lines = split_lines(read_file(path));
+    for (const IniEntry& entry : entries)
+        set_in_lines(lines, entry.section, entry.key, entry.value);
+    return write_lines(path, lines);
 }
 
 } // namespace rt

@@ -45,6 +45,24 @@ TEST_F(IniTest, WriteReplacesInPlaceAndAppendsKeysAndSections) {
                                      "[开放目录]\r\n1=真\r\n"_gbk);
 }
 
+TEST_F(IniTest, WritingAllAtOnceLeavesTheBytesOfWritingOneByOne) {
+    const std::vector<rt::IniEntry> entries = {
+        {"运行时间"_gbk, "开始时间-小时"_gbk, "0"},
+        {"运行时间"_gbk, "周一"_gbk, "真"_gbk},
+        {"开放目录"_gbk, "1", "真"_gbk},
+        {"运行时间"_gbk, "周二"_gbk, "假"_gbk},
+        {"运行时间"_gbk, "开始时间-小时"_gbk, "9"},
+    };
+    for (const char* start : {"", "[开放目录]\nold=x\n\n[other]\r\nk=v"}) {
+        dir.write("one.ini", start);
+        dir.write("all.ini", start);
+        for (const rt::IniEntry& e : entries)
+            rt::ini_write(path("one.ini"), e.section, e.key, e.value);
+        ASSERT_TRUE(rt::ini_write_all(path("all.ini"), entries));
+        EXPECT_EQ(dir.read("all.ini"), dir.read("one.ini")) << start;
+    }
+}
+
 TEST_F(IniTest, KeysMatchExactlyAndOnlyInTheirSection) {
     dir.write("peizi.ini", "[a]\nkey=1\n[b]\nkey=2\nKEY=3\n");
     EXPECT_EQ(rt::ini_read(path(), "a", "key"), "1");

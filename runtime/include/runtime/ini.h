@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -20,5 +21,12 @@ std::optional<std::string> ini_find(std::string_view path, std::string_view sect
                                     std::string_view key);
 bool ini_write(std::string_view path, std::string_view section, std::string_view key,
                std::string_view value);
+
+struct IniEntry {
+    std::string section, key, value;
+};
+// Writes the keys in order as ini_write would one by one, leaving the same bytes, but replaces
+// the file once: all of them land, or none.
+bool ini_write_all(std::string_view path, const std::vector<IniEntry>& entries);
 
 } // namespace rt
