@@ -16,7 +16,9 @@ struct FlashState : KindState {
     QWidget* face = nullptr;
     QWidget* view = nullptr; // the browser view, made on the first movie, then kept warm
     std::string movie;       // as the program gave it (GBK)
-    QString pending_source;  // the movie to show once the engine has started
+    // The movie to show once the engine has started: an http address or a local file's native
+    // path; empty when there is nothing to show.
+    QString pending_source;
     bool engine_start_queued = false;
 };
 
@@ -29,15 +31,19 @@ QString stage_page(const QString& movie_address) {
         .arg(movie_address.toHtmlEscaped());
 }
 
-// The address the runtime loads a movie from, or empty when there is nothing to load.
+bool is_web_address(const QString& text) {
+    return text.startsWith("http://") || text.startsWith("https://");
+}
+
+// What the stage will load for a movie address; empty when there is nothing to load. Local
+// files become addresses of the engine's server only when the engine starts.
 QString movie_source(std::string_view address) {
     QString text = to_qstring(address);
-    if (text.startsWith("http://") || text.startsWith("https://"))
+    if (is_web_address(text))
         return text;
-    const WebEngine* engine = web_engine();
-    if (!file_exists(address) || !engine)
+    if (!file_exists(address))
         return {};
-    return engine->local_address(QString::fromStdString(native_path(address)));
+    return QString::fromStdString(native_path(address));
 }
 
 QWidget* create_flash_player(ControlImpl& control, const ControlSpec&, QWidget* parent) {
@@ -66,9 +72,12 @@ void show_pending_movie(FlashState& state) {
             engine->load(state.view, QString());
         return;
     }
+    const QString address = is_web_address(state.pending_source)
+                                ? state.pending_source
+                                : engine->local_address(state.pending_source);
     if (!state.view)
         state.view = engine->create_view(state.face);
-    engine->show_page(state.view, stage_page(state.pending_source));
+    engine->show_page(state.view, stage_page(address));
 }
 
 // Runs a call on the page's movie, whatever element the runtime made of it.
