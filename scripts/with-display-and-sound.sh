@@ -7,8 +7,17 @@ set -euo pipefail
 
 started_xvfb=
 started_pulse=
+xvfb_log=
 stop_started() {
-    [ -n "$started_xvfb" ] && kill "$started_xvfb" 2>/dev/null || true
+    if [ -n "$started_xvfb" ]; then
+        # A display that went away under the command explains failures nothing else would.
+        if ! kill -0 "$started_xvfb" 2>/dev/null; then
+            echo "with-display-and-sound: Xvfb on $DISPLAY ended before the command did:" >&2
+            tail -n 20 "$xvfb_log" >&2 || true
+        fi
+        kill "$started_xvfb" 2>/dev/null || true
+        rm -f "$xvfb_log"
+    fi
     [ -n "$started_pulse" ] && pulseaudio --kill 2>/dev/null || true
 }
 trap stop_started EXIT
@@ -16,7 +25,8 @@ trap stop_started EXIT
 if [ -z "${DISPLAY:-}" ]; then
     for display in $(seq 90 120); do
         [ -e "/tmp/.X11-unix/X$display" ] && continue
-        Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_log=$(mktemp)
+        Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$xvfb_log" 2>&1 &
         started_xvfb=$!
         for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
         export DISPLAY=":$display"
