@@ -2,8 +2,9 @@
 # The player with its opening animation, side by side with GCompris in one run, on a private
 # Xvfb display and PulseAudio null sink, with the bundled content service:
 #  - start-up until the window shows,
-#  - until the opening animation's first frame is on screen (the Flash player's area stops
-#    being black; sampled with screenshots, so the figure is coarse by a frame or two),
+#  - until the opening animation's first frame is on screen (the Flash player's area shows
+#    colour, where before it was white, grey or black; sampled with screenshots, so the figure
+#    is coarse by a frame or two),
 #  - peak memory (PSS of the process and its children, the browser engine's processes
 #    included) while the animation plays for SECONDS seconds.
 # Medians of RUNS runs. Installs gcompris-qt for the comparison when it is missing.
@@ -102,8 +103,8 @@ one_player_run() {
     y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ { print $4 }')
     for _ in $(seq 300); do
         mean=$(timeout 2 import -window root -crop "160x100+$((x + 40))+$((y + 80))" +repage \
-            -colorspace gray -format '%[fx:mean]' info: 2>/dev/null || echo 0)
-        if awk -v m="$mean" 'BEGIN { exit !(m > 0.1) }'; then
+            -colorspace HSL -channel G -separate -format '%[fx:mean]' info: 2>/dev/null || echo 0)
+        if awk -v m="$mean" 'BEGIN { exit !(m > 0.2) }'; then
             first=$(( $(now_ms) - start ))
             break
         fi

@@ -64,8 +64,29 @@ for _ in $(seq 100); do
     [ -n "$window_id" ] && break
     sleep 0.1
 done
-sleep 2 # let the first paint and the opening animation start
+# Wait (at most ten seconds) for the opening animation's colours on the stage, which stands at
+# 8,56 of the window; the browser engine starts once the window shows.
+if [ -n "$window_id" ]; then
+    x=$(xwininfo -id "$window_id" | awk '/Absolute upper-left X/ { print $4 }')
+    y=$(xwininfo -id "$window_id" | awk '/Absolute upper-left Y/ { print $4 }')
+    for _ in $(seq 100); do
+        mean=$(timeout 2 import -window root -crop "160x100+$((x + 40))+$((y + 80))" +repage \
+            -colorspace HSL -channel G -separate -format '%[fx:mean]' info: 2>/dev/null || echo 0)
+        awk -v m="$mean" 'BEGIN { exit !(m > 0.2) }' && break
+        sleep 0.1
+    done
+fi
+sleep 0.5 # a few frames on
+# The screen where the window stands: a grab of the window itself misses the browser engine's
+# picture, which it draws in a surface of its own.
 # Asked again: the window is made anew when the browser engine joins it.
 window_id=$(xwininfo -root -tree 2>/dev/null | grep '蓝莓小屋[0-9]' | awk '{print $1}' | head -n 1 || true)
-import -window "${window_id:-root}" "$screenshot"
+if [ -n "$window_id" ]; then
+    geometry=$(xwininfo -id "$window_id" | awk '/Absolute upper-left X/ { x = $4 }
+        /Absolute upper-left Y/ { y = $4 } /^  Width:/ { w = $2 } /^  Height:/ { h = $2 }
+        END { print w "x" h "+" x "+" y }')
+    import -window root -crop "$geometry" +repage "$screenshot"
+else
+    import -window root "$screenshot"
+fi
 echo "No display: the player ran under Xvfb. Screenshot: $screenshot"
