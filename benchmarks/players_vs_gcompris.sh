@@ -92,9 +92,11 @@ one_player_run() {
     rm -rf "$work/player/data" "$work/player"/{cy.txt,peizi.ini,index.htm}
     local start pid id shown first=-1 mean
     start=$(now_ms)
-    "$player" >/dev/null 2>&1 &
+    "$player" >/dev/null 2>"$work/player.err" &
     pid=$!
-    id=$(wait_for_window "蓝莓小屋") || { echo "lanmei: no window" >&2; kill "$pid"; return 1; }
+    id=$(wait_for_window "蓝莓小屋") || {
+        echo "lanmei: no window" >&2; tail -n 5 "$work/player.err" >&2; kill "$pid"; return 1
+    }
     shown=$(( $(now_ms) - start ))
     # The Flash player stands at 8,56 of the window's client area. Grabbing the window itself
     # can stall while the browser engine joins it, so the grab is of the screen there.
@@ -103,7 +105,7 @@ one_player_run() {
     y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ { print $4 }')
     for _ in $(seq 300); do
         mean=$(timeout 2 import -window root -crop "160x100+$((x + 40))+$((y + 80))" +repage \
-            -colorspace HSL -channel G -separate -format '%[fx:mean]' info: 2>/dev/null || echo 0)
+            -colorspace HSL -format '%[fx:mean.g]' info: 2>/dev/null || echo 0)
         if awk -v m="$mean" 'BEGIN { exit !(m > 0.2) }'; then
             first=$(( $(now_ms) - start ))
             break
@@ -118,9 +120,11 @@ one_player_run() {
 one_gcompris_run() {
     local start pid id shown peak
     start=$(now_ms)
-    "$gcompris" >/dev/null 2>&1 &
+    "$gcompris" >/dev/null 2>"$work/gcompris.err" &
     pid=$!
-    id=$(wait_for_window "GCompris") || { echo "GCompris: no window" >&2; kill "$pid"; return 1; }
+    id=$(wait_for_window "GCompris") || {
+        echo "GCompris: no window" >&2; tail -n 5 "$work/gcompris.err" >&2; kill "$pid"; return 1
+    }
     shown=$(( $(now_ms) - start ))
     peak=$(peak_pss_mb "$pid")
     kill "$pid"; wait "$pid" 2>/dev/null || true

@@ -71,7 +71,7 @@ if [ -n "$window_id" ]; then
     y=$(xwininfo -id "$window_id" | awk '/Absolute upper-left Y/ { print $4 }')
     for _ in $(seq 100); do
         mean=$(timeout 2 import -window root -crop "160x100+$((x + 40))+$((y + 80))" +repage \
-            -colorspace HSL -channel G -separate -format '%[fx:mean]' info: 2>/dev/null || echo 0)
+            -colorspace HSL -format '%[fx:mean.g]' info: 2>/dev/null || echo 0)
         awk -v m="$mean" 'BEGIN { exit !(m > 0.2) }' && break
         sleep 0.1
     done
