@@ -67,15 +67,6 @@ std::optional<rt::ElfNoteDescriptor> usable_note(const rt::ReadAt& read, std::ui
     return note;
 }
 
-rt::ReadAt reader_of(std::fstream& file) {
-    return [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
-        file.clear();
-        file.seekg(static_cast<std::streamoff>(offset));
-        file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-        return static_cast<std::size_t>(file.gcount()) == out.size();
-    };
-}
-
 std::uint64_t size_of(std::fstream& file) {
     file.clear();
     file.seekg(0, std::ios::end);
@@ -161,14 +152,14 @@ SignatureCheck verify_program_file(const std::string& native_path, const PublicK
     std::fstream file(native_path, std::ios::in | std::ios::binary);
     if (!file)
         return SignatureCheck::Unreadable;
-    return verify_program_signature(reader_of(file), size_of(file), key);
+    return verify_program_signature(rt::stream_reader(file), size_of(file), key);
 }
 
 bool sign_program_file(const std::string& native_path, const SecretKey& key) {
     std::fstream file(native_path, std::ios::in | std::ios::out | std::ios::binary);
     if (!file)
         return false;
-    rt::ReadAt read = reader_of(file);
+    rt::ReadAt read = rt::stream_reader(file);
     auto signature = sign_program(read, size_of(file), key);
     if (!signature)
         return false;

@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "net/gateway.h"
+#include "net/gateway_codec.h"
 #include "net/update_install.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
@@ -21,16 +22,6 @@ namespace net {
 using namespace rt::literals;
 
 namespace {
-
-std::vector<std::string> split(std::string_view text, std::string_view separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find(separator, start)) != std::string_view::npos;
-         start = at + separator.size())
-        parts.emplace_back(text.substr(start, at - start));
-    parts.emplace_back(text.substr(start));
-    return parts;
-}
 
 std::string shortest_decimal(double value) {
     char buffer[64];
@@ -101,17 +92,18 @@ void check_for_update() {
         std::string reply = db_select("sys", "版本,下载地址"_gbk, "");
         if (reply.size() <= 1)
             return;
-        std::vector<std::string> rows = split(reply, "々☆"_gbk);
+        std::vector<std::string> rows = split_text(reply, "々☆"_gbk);
         if (rows.size() < 2)
             return;
-        std::vector<std::string> fields = split(rows[1], "々"_gbk);
+        std::vector<std::string> fields = split_text(rows[1], "々"_gbk);
         if (fields.size() < 2 || fields[0] == own)
             return;
         if (rt::message_box("版本不是最新版本，是否要更新"_gbk, "提示"_gbk, rt::MessageIcon::None,
                             rt::MessageButtons::YesNo) != rt::MessageAnswer::Yes)
             return;
         const std::string& address = fields[1];
-        std::string name = split(address, "/").back();
+        std::vector<std::string> address_parts = split_text(address, "/");
+        std::string name = address_parts.empty() ? std::string() : address_parts.back();
         if (name.empty() || name == "." || name == ".." ||
             name.find_first_of("\\:") != std::string::npos)
             return;

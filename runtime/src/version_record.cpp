@@ -12,13 +12,7 @@ std::string file_version_text(std::string_view path) {
     std::ifstream in(native_path(path), std::ios::binary);
     if (!in)
         return {};
-    ReadAt read = [&in](std::uint64_t offset, std::span<std::uint8_t> out) {
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(offset));
-        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-        return static_cast<std::size_t>(in.gcount()) == out.size();
-    };
-    return version_text(read);
+    return version_text(stream_reader(in));
 }
 
 std::string version_text(const ReadAt& read) {

@@ -27,18 +27,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using testsupport::read_bytes;
+using testsupport::write_bytes;
+
 constexpr auto window_bound = 90s;
 constexpr auto poll_interval = 50ms;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A command's standard output, without the final line break.
 std::string output_of(const std::string& command) {
@@ -83,7 +76,7 @@ std::map<std::string, FileState> folder_state(const fs::path& folder) {
         EXPECT_EQ(lstat((folder / name).c_str(), &info), 0) << name;
         state[name] = {info.st_ino,
                        std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
-                       read_file(folder / name)};
+                       read_bytes(folder / name)};
     }
     return state;
 }
@@ -177,7 +170,7 @@ class PackedProgramTest : public ::testing::Test {
         waitpid(pid, nullptr, 0);
     }
 
-    std::string stderr_text() const { return read_file(root() / "stderr.txt"); }
+    std::string stderr_text() const { return read_bytes(root() / "stderr.txt"); }
 
     testsupport::TempDir temp_;
     std::string display_, pulse_server_;
@@ -201,7 +194,7 @@ TEST_F(PackedProgramTest, StartsAloneWritesOnlyBesideItselfAndReusesItsKernelFol
     ASSERT_TRUE(wait_for_file(root() / "player" / "peizi.ini")) << stderr_text();
 
     // The program image runs from an anonymous memory file, never from a path on disk.
-    const std::string maps = read_file("/proc/" + std::to_string(pid) + "/maps");
+    const std::string maps = read_bytes("/proc/" + std::to_string(pid) + "/maps");
     EXPECT_NE(maps.find("/memfd:lanmei-program (deleted)"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("lanmei-program.so"), std::string::npos) << maps;
     stop(pid);
@@ -236,7 +229,7 @@ TEST_F(PackedProgramTest, StartsAloneWritesOnlyBesideItselfAndReusesItsKernelFol
 }
 
 TEST_F(PackedProgramTest, ADamagedPackageShowsTheLaunchersMessageAndStartsNothing) {
-    const std::string good = read_file(player_file());
+    const std::string good = read_bytes(player_file());
     // The trailer's first field: the length of the block before it, little-endian.
     std::size_t block_length = 0;
     for (int i = 3; i >= 0; --i)
@@ -260,23 +253,23 @@ TEST_F(PackedProgramTest, ADamagedPackageShowsTheLaunchersMessageAndStartsNothin
     };
     // A stand-in for the desktop's dialog tool records the message box it was asked for.
     const fs::path box_record = root() / "box.txt";
-    write_file(root() / "bin" / "zenity",
-               "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + shell_quoted(box_record.string()) + "\n");
+    write_bytes(root() / "bin" / "zenity",
+                "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + shell_quoted(box_record.string()) + "\n");
     fs::permissions(root() / "bin" / "zenity", fs::perms::owner_all);
 
     for (const Case& c : cases) {
         fs::remove(box_record);
         fs::remove(player_file());
-        write_file(player_file(), c.file);
+        write_bytes(player_file(), c.file);
         fs::permissions(player_file(), fs::perms::owner_all);
         pid_t pid = start(player_file());
         int status = -1;
         ASSERT_EQ(waitpid(pid, &status, 0), pid) << c.what;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
         EXPECT_EQ(stderr_text(), std::string("Error: ") + c.message + "\n") << c.what;
-        EXPECT_NE(read_file(box_record).find(std::string("\n") + c.message + "\n"),
+        EXPECT_NE(read_bytes(box_record).find(std::string("\n") + c.message + "\n"),
                   std::string::npos)
-            << c.what << ": " << read_file(box_record);
+            << c.what << ": " << read_bytes(box_record);
         for (const fs::directory_entry& folder : fs::directory_iterator(root() / "run"))
             EXPECT_TRUE(fs::is_empty(folder.path())) << c.what << ": nothing unpacked";
         EXPECT_EQ(names_in(root() / "player"),

@@ -3,6 +3,8 @@
 #include "package_format.h"
 #include "unpacked_record.h"
 
+#include "support/temp_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,18 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::read_bytes;
+using testsupport::write_bytes;
 
 std::string kernel(const char* variant) {
-    return read_file(fs::path(TEST_KERNEL_DIR) / (std::string("test_kernel_") + variant + ".so"));
+    return read_bytes(fs::path(TEST_KERNEL_DIR) / (std::string("test_kernel_") + variant + ".so"));
 }
 
 std::string deflate(const std::string& bytes) {
@@ -77,7 +72,7 @@ class LauncherTest : public ::testing::Test {
     // An "executable": some bytes of program, then the package.
     fs::path packed(const std::string& package, std::size_t program_bytes = 2000) {
         fs::path file = dir / ("packed" + std::to_string(counter++));
-        write_file(file, std::string(program_bytes, '\x90') + package);
+        write_bytes(file, std::string(program_bytes, '\x90') + package);
         return file;
     }
     Outcome run(const fs::path& file) {
@@ -105,7 +100,7 @@ TEST_F(LauncherTest, KernelFromAPackageRunsWithTheProgramImage) {
         {{"krnln.fnr", kernel("a")}, {"other.dll", "x"}}, 4, "", 0x12345678)));
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.out, "kernel A ran with image LANMEI-PROGRAM-IMAGE\n");
-    EXPECT_EQ(read_file(runtime_dir / "E_N4" / "other.dll"), "x");
+    EXPECT_EQ(read_bytes(runtime_dir / "E_N4" / "other.dll"), "x");
 }
 
 TEST_F(LauncherTest, TrailerChecks) {
@@ -216,7 +211,7 @@ TEST_F(LauncherTest, KernelNamesAndInterfaces) {
         EXPECT_EQ(outcome.out, c.out) << c.what;
         EXPECT_EQ(outcome.error, c.message ? error(c.message) : "") << c.what;
         for (const launcher::PackageFile& file : c.files)
-            EXPECT_EQ(read_file(runtime_dir / launcher::default_folder_name(number) / file.name),
+            EXPECT_EQ(read_bytes(runtime_dir / launcher::default_folder_name(number) / file.name),
                       file.content)
                 << c.what << ": every file is written";
         ++number;
@@ -271,10 +266,10 @@ TEST_F(LauncherTest, PlantedFoldersAreRefusedAndPlantedKernelsReplaced) {
     }
 
     // A kernel planted in a good folder is replaced by the package's own.
-    write_file(runtime_dir / "Shared" / "krnln.fnr", kernel("b"));
+    write_bytes(runtime_dir / "Shared" / "krnln.fnr", kernel("b"));
     Outcome replaced = run(packed(package));
     EXPECT_EQ(replaced.out, "kernel A ran with image LANMEI-PROGRAM-IMAGE\n");
-    EXPECT_EQ(read_file(runtime_dir / "Shared" / "krnln.fnr"), kernel("a"));
+    EXPECT_EQ(read_bytes(runtime_dir / "Shared" / "krnln.fnr"), kernel("a"));
 }
 
 TEST_F(LauncherTest, GbkNamesAreReadACharacterAtATime) {
@@ -305,7 +300,7 @@ TEST_F(LauncherTest, GbkNamesAreReadACharacterAtATime) {
         launcher::build_package({{library, "x"}, {"krnln.fnr", kernel("a")}}, 1, folder, 5)));
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.out, "kernel A ran with image LANMEI-PROGRAM-IMAGE\n");
-    EXPECT_EQ(read_file(runtime_dir / folder / library), "x");
+    EXPECT_EQ(read_bytes(runtime_dir / folder / library), "x");
 }
 
 TEST_F(LauncherTest, LeftoversOfAnInterruptedStartAreRemoved) {
@@ -334,7 +329,7 @@ TEST_F(LauncherTest, LeftoversOfAnInterruptedStartAreRemoved) {
     fs::create_directory(folder);
     fs::permissions(folder, fs::perms::owner_all);
     for (const Case& c : cases)
-        write_file(folder / c.name, "half written");
+        write_bytes(folder / c.name, "half written");
 
     Outcome outcome =
         run(packed(launcher::build_package({{"krnln.fnr", kernel("a")}}, 1, "Left", 2)));
@@ -425,7 +420,7 @@ TEST_F(LauncherTest, LaterStartsOfTheSamePackageUseTheFilesTheFirstOneRecorded) 
          nullptr,
          false},
         {"a file written again with the same bytes",
-         [](const fs::path& f) { write_file(f / "ruffle.js", "script"); },
+         [](const fs::path& f) { write_bytes(f / "ruffle.js", "script"); },
          {},
          false,
          "kernel A ran with image LANMEI-PROGRAM-IMAGE\n",
@@ -434,7 +429,7 @@ TEST_F(LauncherTest, LaterStartsOfTheSamePackageUseTheFilesTheFirstOneRecorded) 
         {"the kernel replaced",
          [](const fs::path& f) {
              // By a rename: this process still runs the kernel from that file.
-             write_file(f / "krnln.fnr.other", kernel("b"));
+             write_bytes(f / "krnln.fnr.other", kernel("b"));
              fs::rename(f / "krnln.fnr.other", f / "krnln.fnr");
          },
          {},
@@ -444,7 +439,7 @@ TEST_F(LauncherTest, LaterStartsOfTheSamePackageUseTheFilesTheFirstOneRecorded) 
          false},
         {"a file replaced by a link",
          [](const fs::path& f) {
-             write_file(f.parent_path() / "elsewhere.js", "other");
+             write_bytes(f.parent_path() / "elsewhere.js", "other");
              fs::remove(f / "ruffle.js");
              fs::create_symlink(f.parent_path() / "elsewhere.js", f / "ruffle.js");
          },
@@ -454,7 +449,7 @@ TEST_F(LauncherTest, LaterStartsOfTheSamePackageUseTheFilesTheFirstOneRecorded) 
          nullptr,
          false},
         {"the record garbled",
-         [](const fs::path& f) { write_file(f / ".unpacked", "garbage\n"); },
+         [](const fs::path& f) { write_bytes(f / ".unpacked", "garbage\n"); },
          {},
          false,
          "kernel A ran with image LANMEI-PROGRAM-IMAGE\n",
@@ -495,7 +490,7 @@ TEST_F(LauncherTest, LaterStartsOfTheSamePackageUseTheFilesTheFirstOneRecorded) 
             continue;
         for (const launcher::PackageFile& file : next) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / file.name))) << c.what;
-            EXPECT_EQ(read_file(folder / file.name), file.content) << c.what << ": " << file.name;
+            EXPECT_EQ(read_bytes(folder / file.name), file.content) << c.what << ": " << file.name;
         }
         if (c.record_kept) {
             EXPECT_EQ(identity(folder / "krnln.fnr"), kernel_before) << c.what;

@@ -15,20 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::read_bytes;
+using testsupport::write_bytes;
+
 struct KeyPair {
     net::PublicKey public_key{};
     net::SecretKey secret_key{};
     KeyPair() { crypto_sign_keypair(public_key.data(), secret_key.data()); }
 };
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 rt::ReadAt reader_of(const std::string& bytes) {
     return [&bytes](std::uint64_t offset, std::span<std::uint8_t> out) {

@@ -17,6 +17,8 @@
 #include "support/test_service.h"
 #include "support/zip_writer.h"
 
+#include "support/temp_dir.h"
+
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -36,12 +38,9 @@ extern char** environ;
 
 namespace {
 
-const fs::path update_dir = LANMEI_TEST_UPDATE_DIR;
+using testsupport::read_bytes;
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const fs::path update_dir = LANMEI_TEST_UPDATE_DIR;
 
 // Every file below the folder with its contents.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {

@@ -6,6 +6,11 @@
 
 namespace testsupport {
 
+// A whole file's bytes; empty when it cannot be read.
+std::string read_bytes(const std::filesystem::path& path);
+// Replaces the file's contents with these bytes.
+void write_bytes(const std::filesystem::path& path, const std::string& bytes);
+
 class TempDir {
   public:
     TempDir();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace rt {
 
 // Reads exactly out.size() bytes at the offset; false when the source is shorter or fails.
 using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)>;
+
+// Reads through a stream opened in binary mode; the stream must outlive the reader.
+ReadAt stream_reader(std::istream& in);
 
 struct ElfNoteDescriptor {
     std::uint64_t offset = 0; // in the file

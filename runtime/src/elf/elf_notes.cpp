@@ -66,6 +66,15 @@ std::optional<ElfNoteDescriptor> find_in_file(const ReadAt& read, std::string_vi
 
 } // namespace
 
+ReadAt stream_reader(std::istream& in) {
+    return [&in](std::uint64_t offset, std::span<std::uint8_t> out) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(offset));
+        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        return static_cast<std::size_t>(in.gcount()) == out.size();
+    };
+}
+
 std::optional<ElfNoteDescriptor> find_elf_note(const ReadAt& read, std::string_view name,
                                                std::uint32_t type) {
     std::uint8_t ident[EI_NIDENT] = {};
