@@ -24,7 +24,7 @@ host=$(sed -n 's/^LANMEI_SERVICE_HOST:STRING=//p' "$build/CMakeCache.txt")
 echo "packed file: $(stat -c %s "$build/bin/lanmei") bytes"
 # Each start gets a temporary folder of its own below; the sound server is then named
 # directly, since it is no longer found there.
-pulse_server=$(pactl info 2>/dev/null | sed -n 's/^Server String: //p')
+pulse_server=$(pactl info 2>/dev/null | sed -n "s/^Server String: //p" || true)
 
 # Each program in a folder of its own with the movies it expects beside it; the development
 # program also gets the Flash runtime that the packed one carries.

@@ -1,6 +1,7 @@
 #include "settings_file.h"
 
 #include "build_settings.h"
+#include "default_password_hash.h"
 #include "password.h"
 #include "runtime/files.h"
 #include "runtime/ini.h"
@@ -58,6 +59,14 @@ constexpr SettingKey keys[] = {
     {"密码", "密码", "编辑框7", SettingKind::Password},
     {"语音设置", "语音设置", "选择框17", SettingKind::Flag},
 };
+
+// A fresh install stores the default password: its hash was made when the program was built,
+// so the first start does not spend a fifth of a second on it before the window shows.
+std::optional<std::string> stored_form(const std::string& password) {
+    if (password == rt::utf8_to_gbk(build_settings::default_parental_password))
+        return std::string(build_settings::default_parental_password_hash);
+    return hash_password(password);
+}
 
 } // namespace
 
@@ -118,7 +127,7 @@ void save_parental_settings() {
             std::string entry = window.control(control).text();
             if (entry.empty())
                 continue; // an empty box keeps the stored password
-            std::optional<std::string> hashed = hash_password(entry);
+            std::optional<std::string> hashed = stored_form(entry);
             if (!hashed)
                 continue; // never fall back to storing the password itself
             value = std::move(*hashed);
