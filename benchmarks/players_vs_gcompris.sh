@@ -3,8 +3,7 @@
 # Xvfb display and PulseAudio null sink, with the bundled content service:
 #  - start-up until the window shows,
 #  - until the opening animation's first frame is on screen (the Flash player's area shows
-#    colour, where before it was white, grey or black; sampled with screenshots, so the figure
-#    is coarse by a frame or two),
+#    colour, where before it was white, grey or black; `wait_for_colour` looks every 5 ms),
 #  - peak memory (PSS of the process and its children, the browser engine's processes
 #    included) while the animation plays for SECONDS seconds.
 # Medians of RUNS runs. Installs gcompris-qt for the comparison when it is missing.
@@ -90,31 +89,19 @@ wait_for_window() { # TITLE
 
 one_player_run() {
     rm -rf "$work/player/data" "$work/player"/{cy.txt,peizi.ini,index.htm}
-    local start pid id shown first=-1 mean
-    start=$(now_ms)
+    local start pid times
+    start=$(date +%s%N)
     "$player" >/dev/null 2>"$work/player.err" &
     pid=$!
-    id=$(wait_for_window "蓝莓小屋") || {
-        echo "lanmei: no window" >&2; tail -n 5 "$work/player.err" >&2; kill "$pid"; return 1
+    # The Flash player stands at 8,56 of the window's client area: look inside it.
+    times=$("$build/bin/wait_for_colour" "$start" "蓝莓小屋" 40 80 160 100) || {
+        echo "lanmei: no window, or no colour in 30 s ($times)" >&2
+        grep -v "^ALSA" "$work/player.err" | tail -n 5 >&2; kill "$pid"; return 1
     }
-    shown=$(( $(now_ms) - start ))
-    # The Flash player stands at 8,56 of the window's client area. Grabbing the window itself
-    # can stall while the browser engine joins it, so the grab is of the screen there.
-    local x y
-    x=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ { print $4 }')
-    y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ { print $4 }')
-    for _ in $(seq 300); do
-        mean=$(timeout 2 import -window root -crop "160x100+$((x + 40))+$((y + 80))" +repage \
-            -colorspace HSL -format '%[fx:mean.g]' info: 2>/dev/null || echo 0)
-        if awk -v m="$mean" 'BEGIN { exit !(m > 0.2) }'; then
-            first=$(( $(now_ms) - start ))
-            break
-        fi
-    done
     local peak
     peak=$(peak_pss_mb "$pid")
     kill "$pid"; wait "$pid" 2>/dev/null || true
-    echo "$shown $first $peak"
+    echo "$times $peak"
 }
 
 one_gcompris_run() {

@@ -4,19 +4,12 @@
 #include "../os/os.h"
 #include "runtime/files.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QUrl>
 
 namespace rt::detail {
 namespace {
-
-// Requests larger than this are not ours.
-constexpr qsizetype max_request_bytes = 16 * 1024;
 
 QByteArray content_type(const QString& path) {
     static const struct {
@@ -54,17 +47,6 @@ bool inside(const QString& canonical_file, const QString& folder) {
                                            canonical_file == canonical_folder);
 }
 
-void send(QTcpSocket* socket, const QByteArray& status, const QByteArray& type,
-          const QByteArray& body) {
-    QByteArray head = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-                      "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                      "\r\nAccess-Control-Allow-Origin: *\r\nCache-Control: no-cache"
-                      "\r\nConnection: close\r\n\r\n";
-    socket->write(head);
-    socket->write(body);
-    socket->disconnectFromHost();
-}
-
 // A movie handed a program path asks for it with the path's GBK bytes each taken as one
 // character; when the name does not exist as it reads, it is read back that way.
 QString local_file_named(const QString& name) {
@@ -94,13 +76,13 @@ QString ruffle_folder() {
 }
 
 LocalWebServer* LocalWebServer::instance() {
+    // Made once and kept for the life of the process: the engine may ask at any time.
     static LocalWebServer* server = [] {
         auto* created = new LocalWebServer;
-        if (!created->isListening()) {
+        if (!created->server_->listening()) {
             delete created;
             return static_cast<LocalWebServer*>(nullptr);
         }
-        created->setParent(QCoreApplication::instance());
         return created;
     }();
     return server;
@@ -110,15 +92,10 @@ LocalWebServer::LocalWebServer() {
     quint64 parts[2] = {QRandomGenerator::system()->generate64(),
                         QRandomGenerator::system()->generate64()};
     token_ = QByteArray(reinterpret_cast<const char*>(parts), sizeof parts).toHex();
-    if (!listen(QHostAddress::LocalHost, 0))
-        return;
-    base_ = QString("http://127.0.0.1:%1/%2/").arg(serverPort()).arg(QString::fromLatin1(token_));
-    connect(this, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = nextPendingConnection()) {
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        }
-    });
+    server_ = std::make_unique<os::LoopbackFileServer>(
+        [this](std::string_view, std::string_view target) { return answer(target); });
+    port_ = server_->port();
+    base_ = QString("http://127.0.0.1:%1/%2/").arg(port_).arg(QString::fromLatin1(token_));
 }
 
 QString LocalWebServer::local_address(const QString& native_path) const {
@@ -126,45 +103,29 @@ QString LocalWebServer::local_address(const QString& native_path) const {
     return base_ + "local" + QString::fromLatin1(QUrl::toPercentEncoding(absolute, "/"));
 }
 
-void LocalWebServer::answer(QTcpSocket* socket) {
-    QByteArray request = socket->peek(max_request_bytes + 1);
-    if (!request.contains("\r\n\r\n")) {
-        if (request.size() > max_request_bytes)
-            socket->abort();
-        return; // wait for the rest of the head
-    }
-    socket->readAll();
-    QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
-    if (line.size() < 2 || (line[0] != "GET" && line[0] != "HEAD"))
-        return send(socket, "405 Method Not Allowed", "text/plain", {});
-    QByteArray target = line[1];
+os::FileAnswer LocalWebServer::answer(std::string_view request_target) const {
+    QByteArray target(request_target.data(), static_cast<qsizetype>(request_target.size()));
     int query = target.indexOf('?');
     if (query >= 0)
         target.truncate(query);
     QByteArray prefix = "/" + token_ + "/";
     if (!target.startsWith(prefix))
-        return send(socket, "404 Not Found", "text/plain", {});
+        return {};
     QString path = QUrl::fromPercentEncoding(target.mid(prefix.size()));
 
     QString file;
-    QStringList allowed_folders;
+    QString allowed_folder;
     if (path.startsWith("ruffle/")) {
         file = ruffle_folder() + "/" + path.mid(7);
-        allowed_folders << ruffle_folder();
+        allowed_folder = ruffle_folder();
     } else if (path.startsWith("local/")) {
         file = local_file_named(path.mid(5));
-        allowed_folders << QString::fromStdString(native_path(program_directory()));
+        allowed_folder = QString::fromStdString(native_path(program_directory()));
     }
     QString canonical = QFileInfo(file).canonicalFilePath();
-    bool allowed = false;
-    for (const QString& folder : allowed_folders)
-        allowed = allowed || inside(canonical, folder);
-    QFile data(canonical);
-    if (canonical.isEmpty() || !allowed || !QFileInfo(canonical).isFile() ||
-        !data.open(QIODevice::ReadOnly))
-        return send(socket, "404 Not Found", "text/plain", {});
-    send(socket, "200 OK", content_type(canonical),
-         line[0] == "HEAD" ? QByteArray() : data.readAll());
+    if (canonical.isEmpty() || !inside(canonical, allowed_folder) || !QFileInfo(canonical).isFile())
+        return {};
+    return {200, content_type(canonical).toStdString(), canonical.toStdString()};
 }
 
 } // namespace rt::detail

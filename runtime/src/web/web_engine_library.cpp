@@ -38,8 +38,9 @@ QWebEngineView* as_view(QWidget* view) {
 
 QWidget* create_view(QWidget* host) {
     share_gl_contexts();
+    QWebEngineProfile* profile = shared_web_profile(); // starts the engine
     auto* view = new QWebEngineView(host);
-    view->setPage(new QWebEnginePage(shared_web_profile(), view));
+    view->setPage(new QWebEnginePage(profile, view));
     view->setContextMenuPolicy(Qt::NoContextMenu);
     if (host->layout())
         host->layout()->addWidget(view);

@@ -1,0 +1,164 @@
+// Times a program's window and its first colourful frame from outside, on an X display:
+//
+//   wait_for_colour START_NS TITLE X Y WIDTH HEIGHT
+//
+// START_NS is when the program was started (date +%s%N). Prints two figures in milliseconds
+// since then: when a window whose title starts with TITLE exists, and when the area at X,Y
+// (WIDTH x HEIGHT, relative to that window) first shows colour: a mean HSL saturation above
+// 0.2, where white, grey and black have none. Each look at the area costs well under a
+// millisecond, so the figure is exact to the polling step (5 ms). Exit 1 after 30 s.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+long long now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string window_title(Display* display, Window window) {
+    static const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+    static const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, left;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, net_wm_name, 0, 256, False, utf8, &type, &format,
+                           &count, &left, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return title;
+}
+
+Window find_window(Display* display, Window parent, const std::string& title) {
+    Window root, up, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        if (window_title(display, children[i]).starts_with(title))
+            found = children[i];
+        else
+            found = find_window(display, children[i], title);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+double channel(unsigned long pixel, unsigned long mask) {
+    if (!mask)
+        return 0;
+    const int shift = __builtin_ctzl(mask);
+    return double((pixel & mask) >> shift) / double(mask >> shift);
+}
+
+double mean_saturation(XImage* image) {
+    double total = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const double r = channel(pixel, image->red_mask);
+            const double g = channel(pixel, image->green_mask);
+            const double b = channel(pixel, image->blue_mask);
+            double high = std::max({r, g, b}), low = std::min({r, g, b});
+            double lightness = (high + low) / 2, spread = high - low;
+            if (spread > 0)
+                total += spread / (1 - std::abs(2 * lightness - 1));
+        }
+    }
+    return total / (image->width * image->height);
+}
+
+// The area as the deepest window there draws it: a browser engine draws into a child window
+// of its own depth, which the root's and the top window's images leave undefined.
+XImage* grab_area(Display* display, Window window, int x, int y, int width, int height) {
+    for (;;) {
+        Window child = 0;
+        int child_x, child_y;
+        if (!XTranslateCoordinates(display, window, window, x, y, &child_x, &child_y, &child))
+            return nullptr;
+        if (!child)
+            break;
+        if (!XTranslateCoordinates(display, window, child, x, y, &child_x, &child_y, &child))
+            return nullptr;
+        window = child;
+        x = child_x;
+        y = child_y;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return nullptr;
+    width = std::min(width, attributes.width - x);
+    height = std::min(height, attributes.height - y);
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    return XGetImage(display, window, x, y, width, height, AllPlanes, ZPixmap);
+}
+
+int ignore_errors(Display*, XErrorEvent*) {
+    return 0; // a window that went away between two looks
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 7) {
+        std::fprintf(stderr, "usage: wait_for_colour START_NS TITLE X Y WIDTH HEIGHT\n");
+        return 2;
+    }
+    const long long start = std::atoll(argv[1]);
+    const std::string title = argv[2];
+    const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
+    const int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 1;
+    XSetErrorHandler(ignore_errors);
+    const Window root = DefaultRootWindow(display);
+    const long long give_up = now_ns() + 30'000'000'000LL;
+    auto ms_since_start = [&] { return (now_ns() - start) / 1'000'000; };
+
+    Window window = 0;
+    while (!(window = find_window(display, root, title))) {
+        if (now_ns() > give_up)
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::printf("%lld ", ms_since_start());
+    std::fflush(stdout);
+    while (now_ns() < give_up) {
+        // The toolkit makes the window anew when the browser engine joins it: look it up again.
+        window = find_window(display, root, title);
+        XWindowAttributes attributes;
+        if (window && XGetWindowAttributes(display, window, &attributes) &&
+            attributes.map_state == IsViewable) {
+            if (XImage* image = grab_area(display, window, x, y, width, height)) {
+                const double saturation = mean_saturation(image);
+                XDestroyImage(image);
+                if (saturation > 0.2) {
+                    std::printf("%lld\n", ms_since_start());
+                    return 0;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::printf("-1\n");
+    return 1;
+}
