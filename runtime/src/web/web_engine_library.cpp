@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QOpenGLContext>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -19,17 +20,21 @@ QT_END_NAMESPACE
 namespace rt::detail {
 namespace {
 
-// The engine draws through a GL context shared with the application's. Applications that
-// link the engine get it when they start (and the engine's library warns, when it loads, that
-// this one did not); this one loads the engine later, so it makes the shared context itself
-// before the first view.
-void share_gl_contexts() {
-    if (qt_gl_global_share_context())
-        return;
-    auto* context = new QOpenGLContext(qApp);
-    context->setFormat(QSurfaceFormat::defaultFormat());
-    context->create();
-    qt_gl_set_global_share_context(context);
+// The engine composes its pages in software, through the scene graph's software backend, and
+// they are drawn like any widget. Drawing through GL would load the system's GL driver (on a
+// machine without a graphics card a software one of 40 MB that takes a tenth of a second to
+// start) and make the toolkit recreate the main window as a GL surface, which blinks; the
+// movies a child watches are small enough for the processor alone. The engine still asks for
+// the application's shared GL context when it starts, and crashes without one even when it
+// composes in software; a context that is never created satisfies it without any driver.
+void compose_in_software() {
+    static const bool chosen = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        if (!qt_gl_global_share_context())
+            qt_gl_set_global_share_context(new QOpenGLContext(qApp));
+        return true;
+    }();
+    (void)chosen;
 }
 
 QWebEngineView* as_view(QWidget* view) {
@@ -37,7 +42,7 @@ QWebEngineView* as_view(QWidget* view) {
 }
 
 QWidget* create_view(QWidget* host) {
-    share_gl_contexts();
+    compose_in_software();                             // before the engine starts
     QWebEngineProfile* profile = shared_web_profile(); // starts the engine
     auto* view = new QWebEngineView(host);
     view->setPage(new QWebEnginePage(profile, view));
