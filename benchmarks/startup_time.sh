@@ -37,22 +37,19 @@ cp -r "$build/bin/ruffle" "$work/unpacked/"
 # launcher unpacks into.
 start_ms() { # PROGRAM RUNTIME_DIR
     rm -rf "$(dirname "$1")/data" "$(dirname "$1")"/{cy.txt,peizi.ini,index.htm}
-    local start end pid
+    local start pid shown
     start=$(date +%s%N)
     XDG_RUNTIME_DIR=$2 PULSE_SERVER=$pulse_server "$1" >/dev/null 2>"$work/stderr.txt" &
     pid=$!
-    until xwininfo -root -tree 2>/dev/null | grep -q "$caption"; do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "$1 ended early:" >&2
-            grep -v "^ALSA" "$work/stderr.txt" | head -n 3 >&2
-            kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb ended:" >&2; tail -n 5 "$work/xvfb.log" >&2; }
-            exit 1
-        fi
-        sleep 0.01 # each look is a new display connection: not too many
-    done
-    end=$(date +%s%N)
+    # One display connection that looks every 5 ms, so that looking costs the program little.
+    if ! shown=$("$build/bin/wait_for_colour" "$start" "$caption"); then
+        echo "$1: no window in 30 s:" >&2
+        grep -v "^ALSA" "$work/stderr.txt" | head -n 3 >&2
+        kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb ended:" >&2; tail -n 5 "$work/xvfb.log" >&2; }
+        exit 1
+    fi
     kill "$pid"; wait "$pid" 2>/dev/null || true
-    echo $(( (end - start) / 1000000 ))
+    echo "$shown"
 }
 
 median() { sort -n | awk -v what="$1" '{ t[NR] = $1 } END {

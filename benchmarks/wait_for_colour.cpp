@@ -1,11 +1,11 @@
 // Times a program's window and its first colourful frame from outside, on an X display:
 //
-//   wait_for_colour START_NS TITLE X Y WIDTH HEIGHT
+//   wait_for_colour START_NS TITLE [X Y WIDTH HEIGHT]
 //
 // START_NS is when the program was started (date +%s%N). Prints two figures in milliseconds
-// since then: when a window whose title starts with TITLE exists, and when the area at X,Y
-// (WIDTH x HEIGHT, relative to that window) first shows colour: a mean HSL saturation above
-// 0.2, where white, grey and black have none. Each look at the area costs well under a
+// since then (the first only, without an area): when a window whose title starts with TITLE
+// is viewable, and when the area at X,Y (WIDTH x HEIGHT, relative to that window) first shows
+// colour: a mean HSL saturation above 0.2, where white, grey and black have none. Each look at the area costs well under a
 // millisecond, so the figure is exact to the polling step (5 ms). Exit 1 after 30 s.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -85,6 +85,12 @@ double mean_saturation(XImage* image) {
     return total / (image->width * image->height);
 }
 
+bool viewable(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return window && XGetWindowAttributes(display, window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
 // The area as the deepest window there draws it: a browser engine draws into a child window
 // of its own depth, which the root's and the top window's images leave undefined.
 XImage* grab_area(Display* display, Window window, int x, int y, int width, int height) {
@@ -118,14 +124,16 @@ int ignore_errors(Display*, XErrorEvent*) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: wait_for_colour START_NS TITLE X Y WIDTH HEIGHT\n");
+    if (argc != 3 && argc != 7) {
+        std::fprintf(stderr, "usage: wait_for_colour START_NS TITLE [X Y WIDTH HEIGHT]\n");
         return 2;
     }
     const long long start = std::atoll(argv[1]);
     const std::string title = argv[2];
-    const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
-    const int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
+    const bool window_only = argc == 3;
+    const int x = window_only ? 0 : std::atoi(argv[3]), y = window_only ? 0 : std::atoi(argv[4]);
+    const int width = window_only ? 0 : std::atoi(argv[5]);
+    const int height = window_only ? 0 : std::atoi(argv[6]);
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
@@ -135,19 +143,21 @@ int main(int argc, char** argv) {
     auto ms_since_start = [&] { return (now_ns() - start) / 1'000'000; };
 
     Window window = 0;
-    while (!(window = find_window(display, root, title))) {
+    while (!viewable(display, window = find_window(display, root, title))) {
         if (now_ns() > give_up)
             return 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (window_only) {
+        std::printf("%lld\n", ms_since_start());
+        return 0;
     }
     std::printf("%lld ", ms_since_start());
     std::fflush(stdout);
     while (now_ns() < give_up) {
         // The toolkit makes the window anew when the browser engine joins it: look it up again.
         window = find_window(display, root, title);
-        XWindowAttributes attributes;
-        if (window && XGetWindowAttributes(display, window, &attributes) &&
-            attributes.map_state == IsViewable) {
+        if (viewable(display, window)) {
             if (XImage* image = grab_area(display, window, x, y, width, height)) {
                 const double saturation = mean_saturation(image);
                 XDestroyImage(image);
