@@ -73,6 +73,27 @@ TEST_F(FlashPlayerTest, OpeningAnimationDrawsAndMoves) {
     EXPECT_TRUE(wait_until([&] { return grab() != first; }, 5000)) << "the movie did not move";
 }
 
+TEST_F(FlashPlayerTest, AnotherMovieReplacesThePlayingOneAndAMissingOneEmptiesTheStage) {
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(LANMEI_BIN_DIR) / "ks.swf", program_dir.path() / "ks.swf");
+    fs::copy_file(fs::path(LANMEI_DEMO_LIBRARY) / "lmwz" / fs::u8path("数蓝莓.swf"),
+                  program_dir.path() / "game.swf");
+    auto flash = window->find<rt::FlashPlayer>("flash");
+    flash.set_movie(rt::program_directory() + "\\ks.swf");
+    ASSERT_TRUE(wait_until([&] { return drawn(grab()); }, 30000)) << "the stage stayed blank";
+
+    // The play routine empties the player before each entry: the stage goes black.
+    flash.set_movie("1.swf");
+    EXPECT_TRUE(wait_until([&] { return !drawn(grab()); }, 10000)) << "the movie stayed";
+    flash.set_movie(rt::program_directory() + "\\game.swf");
+    EXPECT_EQ(flash.movie(), rt::program_directory() + "\\game.swf");
+    EXPECT_TRUE(wait_until([&] { return drawn(grab()); }, 30000)) << "the game did not show";
+    // A movie straight after another, without emptying in between.
+    flash.set_movie(rt::program_directory() + "\\ks.swf");
+    QImage before = grab();
+    EXPECT_TRUE(wait_until([&] { return drawn(grab()) && grab() != before; }, 30000));
+}
+
 TEST_F(FlashPlayerTest, MissingMovieLeavesThePlayerBlank) {
     auto flash = window->find<rt::FlashPlayer>("flash");
     flash.set_movie(rt::program_directory() + "\\1.swf");

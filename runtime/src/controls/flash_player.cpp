@@ -15,20 +15,52 @@ namespace {
 struct FlashState : KindState {
     QWidget* face = nullptr;
     QWidget* view = nullptr; // the browser view, made on the first movie, then kept warm
-    std::string movie;       // as the program gave it (GBK)
+    // The stage page has loaded with the Flash runtime started in it: later movies only
+    // replace the player in it, without loading the runtime again.
+    bool stage_ready = false;
+    int stage_loads = 0; // pages asked for; only the last one's load counts
+    std::string movie;   // as the program gave it (GBK)
     // The movie to show once the engine has started: an http address or a local file's native
     // path; empty when there is nothing to show.
     QString pending_source;
     bool engine_start_queued = false;
 };
 
+// The stage: a black page showing the movie, if any. Its `lanmeiStage` replaces the movie
+// with another (an empty address leaves the stage empty): the Flash runtime's player goes
+// away with its sound, and a new one starts in the runtime already loaded.
 QString stage_page(const QString& movie_address) {
+    const QString movie =
+        movie_address.isEmpty()
+            ? QString()
+            : QString("<embed type=\"application/x-shockwave-flash\" src=\"%1\" width=\"100%\" "
+                      "height=\"100%\">")
+                  .arg(movie_address.toHtmlEscaped());
     return QString("<!DOCTYPE html><html><head><style>"
                    "html,body{margin:0;width:100%;height:100%;overflow:hidden;background:#000}"
-                   "embed,ruffle-embed{display:block;width:100%;height:100%}"
-                   "</style></head><body><embed type=\"application/x-shockwave-flash\" "
-                   "src=\"%1\" width=\"100%\" height=\"100%\"></body></html>")
-        .arg(movie_address.toHtmlEscaped());
+                   "embed,ruffle-embed,ruffle-player{display:block;width:100%;height:100%}"
+                   "</style><script>function lanmeiStage(address){"
+                   "document.querySelectorAll('embed,object,ruffle-embed,ruffle-object,"
+                   "ruffle-player').forEach(function(e){e.remove();});"
+                   "if(!address)return;"
+                   "var player=window.RufflePlayer.newest().createPlayer();"
+                   "document.body.appendChild(player);player.load({url:address});}"
+                   "</script></head><body>%1</body></html>")
+        .arg(movie);
+}
+
+// A JavaScript string literal of this text.
+QString script_string(const QString& text) {
+    QString literal = "'";
+    for (QChar c : text) {
+        if (c == '\\' || c == '\'' || c == '"')
+            literal += QString("\\") + c;
+        else if (c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            literal += QString("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
+        else
+            literal += c;
+    }
+    return literal + "'";
 }
 
 bool is_web_address(const QString& text) {
@@ -62,22 +94,24 @@ FlashState& flash(const ControlImpl* impl) {
     return impl->state_as<FlashState>();
 }
 
-// Loads the pending movie on the stage, or unloads what played when there is none.
+// Shows the pending movie on the stage, or leaves the stage empty when there is none.
 void show_pending_movie(FlashState& state) {
     const WebEngine* engine = web_engine();
     if (!engine)
         return;
-    if (state.pending_source.isEmpty()) {
-        if (state.view)
-            engine->load(state.view, QString());
-        return;
-    }
-    const QString address = is_web_address(state.pending_source)
+    const QString address = state.pending_source.isEmpty() || is_web_address(state.pending_source)
                                 ? state.pending_source
                                 : engine->local_address(state.pending_source);
+    if (state.stage_ready) {
+        engine->run_script(state.view, "lanmeiStage(" + script_string(address) + ");");
+        return;
+    }
     if (!state.view)
         state.view = engine->create_view(state.face);
-    engine->show_page(state.view, stage_page(address));
+    const int load = ++state.stage_loads;
+    engine->show_page(state.view, stage_page(address), [&state, load](bool ok) {
+        state.stage_ready = ok && load == state.stage_loads;
+    });
 }
 
 // Runs a call on the page's movie, whatever element the runtime made of it.

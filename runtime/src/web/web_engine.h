@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -15,8 +16,9 @@ struct WebEngine {
     QWidget* (*create_view)(QWidget* host);
     // Loads a program path, an http address, or a blank page for an empty address.
     void (*load)(QWidget* view, const QString& address);
-    // Shows this page, whose relative addresses resolve against the local server.
-    void (*show_page)(QWidget* view, const QString& html);
+    // Shows this page, whose relative addresses resolve against the local server; `loaded`
+    // hears whether it loaded.
+    void (*show_page)(QWidget* view, const QString& html, std::function<void(bool ok)> loaded);
     void (*run_script)(QWidget* view, const QString& script);
     // The local server's address for a file (native path); empty when it cannot serve it.
     QString (*local_address)(const QString& native_path);

@@ -56,8 +56,14 @@ void load(QWidget* view, const QString& address) {
     as_view(view)->load(address.isEmpty() ? QUrl("about:blank") : QUrl(web_address_for(address)));
 }
 
-void show_page(QWidget* view, const QString& html) {
+void show_page(QWidget* view, const QString& html, std::function<void(bool ok)> loaded) {
     LocalWebServer* server = LocalWebServer::instance();
+    QObject::connect(as_view(view), &QWebEngineView::loadFinished, view, loaded,
+                     Qt::SingleShotConnection);
+    // A page whose process ended is gone as if it had never loaded.
+    QObject::connect(
+        as_view(view)->page(), &QWebEnginePage::renderProcessTerminated, view,
+        [loaded = std::move(loaded)] { loaded(false); }, Qt::SingleShotConnection);
     as_view(view)->setHtml(html, QUrl(server ? server->base() : QString("about:blank")));
 }
 
