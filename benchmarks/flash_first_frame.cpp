@@ -7,9 +7,9 @@
 #include "runtime/text.h"
 #include "runtime/window.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QColor>
 #include <QImage>
 #include <algorithm>
 #include <cstdio>

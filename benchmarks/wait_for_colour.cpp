@@ -5,8 +5,9 @@
 // START_NS is when the program was started (date +%s%N). Prints two figures in milliseconds
 // since then (the first only, without an area): when a window whose title starts with TITLE
 // is viewable, and when the area at X,Y (WIDTH x HEIGHT, relative to that window) first shows
-// colour: a mean HSL saturation above 0.2, where white, grey and black have none. Each look at the area costs well under a
-// millisecond, so the figure is exact to the polling step (5 ms). Exit 1 after 30 s.
+// colour: a mean HSL saturation above 0.2, where white, grey and black have none. Each look
+// at the area costs well under a millisecond, so the figure is exact to the polling step
+// (5 ms). Exit 1 after 30 s.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
