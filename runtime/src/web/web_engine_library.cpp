@@ -4,18 +4,11 @@
 #include "web_engine.h"
 #include "web_profile.h"
 
-#include <QGuiApplication>
 #include <QLayout>
-#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
-QT_END_NAMESPACE
 
 namespace rt::detail {
 namespace {
@@ -24,14 +17,11 @@ namespace {
 // they are drawn like any widget. Drawing through GL would load the system's GL driver (on a
 // machine without a graphics card a software one of 40 MB that takes a tenth of a second to
 // start) and make the toolkit recreate the main window as a GL surface, which blinks; the
-// movies a child watches are small enough for the processor alone. The engine still asks for
-// the application's shared GL context when it starts, and crashes without one even when it
-// composes in software; a context that is never created satisfies it without any driver.
+// movies a child watches are small enough for the processor alone. (The kernel offers the
+// engine the shared GL context it insists on, one that is never created.)
 void compose_in_software() {
     static const bool chosen = [] {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        if (!qt_gl_global_share_context())
-            qt_gl_set_global_share_context(new QOpenGLContext(qApp));
         return true;
     }();
     (void)chosen;
