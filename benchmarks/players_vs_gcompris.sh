@@ -72,21 +72,6 @@ peak_pss_mb() { # PID
     echo $((peak / 1024))
 }
 
-window_id() { # TITLE-PART
-    xwininfo -root -tree 2>/dev/null | grep -F "\"$1" | awk '{ print $1 }' | head -1
-}
-
-# Waits up to 30 s for a window whose title starts with TITLE and prints its id; fails when
-# none came.
-wait_for_window() { # TITLE
-    local id end=$(( $(now_ms) + 30000 ))
-    until id=$(window_id "$1") && [ -n "$id" ]; do
-        [ "$(now_ms)" -lt "$end" ] || return 1
-        sleep 0.002
-    done
-    echo "$id"
-}
-
 one_player_run() {
     rm -rf "$work/player/data" "$work/player"/{cy.txt,peizi.ini,index.htm}
     local start pid times
@@ -105,14 +90,14 @@ one_player_run() {
 }
 
 one_gcompris_run() {
-    local start pid id shown peak
-    start=$(now_ms)
+    local start pid shown peak
+    start=$(date +%s%N)
     "$gcompris" >/dev/null 2>"$work/gcompris.err" &
     pid=$!
-    id=$(wait_for_window "GCompris") || {
-        echo "GCompris: no window" >&2; tail -n 5 "$work/gcompris.err" >&2; kill "$pid"; return 1
+    # The same watcher as for the player, so that both are timed alike.
+    shown=$("$build/bin/wait_for_colour" "$start" "GCompris") || {
+        echo "GCompris: no window in 30 s" >&2; tail -n 5 "$work/gcompris.err" >&2; kill "$pid"; return 1
     }
-    shown=$(( $(now_ms) - start ))
     peak=$(peak_pss_mb "$pid")
     kill "$pid"; wait "$pid" 2>/dev/null || true
     echo "$shown -1 $peak"

@@ -4,43 +4,19 @@
 //
 //   lanmei-password-hash PASSWORD HEADER   PASSWORD is UTF-8; the program stores GBK
 #include "parental/password.h"
+#include "runtime/text.h"
 #include "tool_files.h"
 
 #include <cstdio>
-#include <iconv.h>
 #include <optional>
 #include <string>
-
-namespace {
-
-std::optional<std::string> utf8_to_gbk(const std::string& text) {
-    iconv_t converter = iconv_open("GBK", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    std::string in = text;
-    std::string out(text.size() * 2 + 4, '\0');
-    char* in_next = in.data();
-    size_t in_left = in.size();
-    char* out_next = out.data();
-    size_t out_left = out.size();
-    const bool converted = iconv(converter, &in_next, &in_left, &out_next, &out_left) == 0;
-    iconv_close(converter);
-    if (!converted)
-        return std::nullopt;
-    out.resize(out.size() - out_left);
-    return out;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: lanmei-password-hash PASSWORD HEADER\n");
         return 2;
     }
-    std::optional<std::string> password = utf8_to_gbk(argv[1]);
-    std::optional<std::string> hashed =
-        password ? parental::hash_password(*password) : std::nullopt;
+    std::optional<std::string> hashed = parental::hash_password(rt::utf8_to_gbk(argv[1]));
     if (!hashed) {
         std::fprintf(stderr, "lanmei-password-hash: cannot hash the password\n");
         return 1;

@@ -17,19 +17,24 @@ namespace {
 using rt::os::FileAnswer;
 using rt::os::LoopbackFileServer;
 
+// A connected socket, or -1 when nothing listens there.
 int connect_to(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
 // Sends the request and reads until the server closes the connection.
 std::string exchange(int port, const std::string& request) {
     int fd = connect_to(port);
+    EXPECT_GE(fd, 0) << "nothing listens on " << port;
     EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(request.size()));
     std::string reply;
@@ -117,6 +122,7 @@ TEST_F(LoopbackFileServerTest, MisbehavingReadersLeaveTheServerAnswering) {
     // broken connection.
     for (int i = 0; i < 3; ++i) {
         int fd = connect_to(server.port());
+        ASSERT_GE(fd, 0);
         std::string request = "GET /big.wasm HTTP/1.1\r\n\r\n";
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         char buffer[1000];
@@ -134,13 +140,7 @@ TEST(LoopbackFileServer, EndsItsListenerWhenDestroyed) {
         port = server.port();
         EXPECT_TRUE(exchange(port, "GET / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 404"));
     }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
+    EXPECT_EQ(connect_to(port), -1);
 }
 
 } // namespace

@@ -13,26 +13,11 @@
 namespace rt::detail {
 namespace {
 
-// The engine composes its pages in software, through the scene graph's software backend, and
-// they are drawn like any widget. Drawing through GL would load the system's GL driver (on a
-// machine without a graphics card a software one of 40 MB that takes a tenth of a second to
-// start) and make the toolkit recreate the main window as a GL surface, which blinks; the
-// movies a child watches are small enough for the processor alone. (The kernel offers the
-// engine the shared GL context it insists on, one that is never created.)
-void compose_in_software() {
-    static const bool chosen = [] {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        return true;
-    }();
-    (void)chosen;
-}
-
 QWebEngineView* as_view(QWidget* view) {
     return static_cast<QWebEngineView*>(view);
 }
 
 QWidget* create_view(QWidget* host) {
-    compose_in_software();                             // before the engine starts
     QWebEngineProfile* profile = shared_web_profile(); // starts the engine
     auto* view = new QWebEngineView(host);
     view->setPage(new QWebEnginePage(profile, view));
@@ -71,6 +56,14 @@ constexpr WebEngine engine = {create_view, load, show_page, run_script, local_ad
 } // namespace
 } // namespace rt::detail
 
+// Called once, right after the kernel loaded this library and before any view exists.
+// The engine composes its pages in software, through the scene graph's software backend, and
+// they are drawn like any widget. Drawing through GL would load the system's GL driver (on a
+// machine without a graphics card a software one of 40 MB that takes a tenth of a second to
+// start) and make the toolkit recreate the main window as a GL surface, which blinks; the
+// movies a child watches are small enough for the processor alone. (The kernel offers the
+// engine the shared GL context it insists on, one that is never created.)
 extern "C" __attribute__((visibility("default"))) const rt::detail::WebEngine* lanmei_web_engine() {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return &rt::detail::engine;
 }
