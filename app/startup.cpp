@@ -16,6 +16,7 @@
 #include "runtime/files.h"
 #include "runtime/random.h"
 #include "runtime/text.h"
+#include "runtime/web_site.h"
 #include "runtime/window.h"
 #include "shell/main_window.h"
 #include "shell/version_label.h"
@@ -47,8 +48,11 @@ void on_main_window_created() {
     // accepts connections and never answers must not keep the window away.
     const net::RequestDeadline network_deadline = net::RequestDeadline::for_startup();
 
-    // 1. Learn the service base address.
-    service.service_base_url = net::http_read_bytes(service_entry_address(), network_deadline);
+    // 1. Learn the service base address. Only an http(s) base is believed: the views and
+    // players take every address from it, and their pages may navigate only to its site.
+    service.service_base_url =
+        net::accepted_service_base(net::http_read_bytes(service_entry_address(), network_deadline));
+    rt::set_web_site(service.service_base_url);
     // 2. The settings panel's information page.
     window.find<rt::HtmlView>("超文本浏览框4"_gbk)
         .navigate(service.service_base_url + content_folder + "gy.htm");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace net {
 
@@ -11,6 +12,11 @@ struct ServiceAddress {
 };
 
 ServiceAddress& service_address();
+
+// The service base address an entry page's body names: an absolute http or https address with
+// a host, ending in "/", printable ASCII without spaces or user names; empty for anything else,
+// which start-up then takes as an entry page it could not fetch.
+std::string accepted_service_base(std::string_view entry_page_body);
 // Back to the initial values (program start, and tests).
 void reset_service_address();
 

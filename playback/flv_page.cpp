@@ -163,8 +163,12 @@ void show_flv_page(std::string_view address, int left_offset, int top_offset, in
     } else {
         state.flv_player_window->show();
     }
+    // The page reads its player movie and, when the video is on the computer, the video.
+    std::vector<std::string> readable = {rt::program_directory() + "\\Flvplayer.swf"};
+    if (address.starts_with(rt::program_directory()))
+        readable.emplace_back(address);
     state.flv_player_window->find<rt::HtmlView>("超文本浏览框1"_gbk)
-        .navigate(player_page_address());
+        .navigate(player_page_address(), readable);
 }
 
 void hide_flv_player() {

@@ -36,15 +36,23 @@ void play_text(rt::Window& window, const std::string& address) {
     text_box.set_text(entry_text(address));
 }
 
+// Downloaded content may read the rest of the downloaded content beside it (a page its
+// pictures, a game its parts), and nothing else of the computer.
+std::vector<std::string> readable_beside(const std::string& address) {
+    if (address.starts_with(data_directory()))
+        return {data_directory()};
+    return {};
+}
+
 void play_flash(rt::Window& window, const std::string& address) {
     auto flash = window.find<rt::FlashPlayer>("Flash播放器1"_gbk);
     flash.show();
-    flash.set_movie(address);
+    flash.set_movie(address, readable_beside(address));
     flash.play();
 }
 
 void play_page(rt::Window& window, const std::string& address) {
-    window.find<rt::HtmlView>("超文本浏览框3"_gbk).navigate(address);
+    window.find<rt::HtmlView>("超文本浏览框3"_gbk).navigate(address, readable_beside(address));
     window.control("分组框5"_gbk).show();
 }
 

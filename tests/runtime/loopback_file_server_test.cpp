@@ -1,16 +1,22 @@
 // The loopback file server against a plain socket client: what each kind of request gets,
-// files larger than any socket buffer, and readers that misbehave.
+// files larger than any socket buffer, readers that misbehave, a neighbour that holds hundreds
+// of connections open, and files that are opened below their folder without following links.
 #include "../../runtime/src/os/loopback_file_server.h"
+#include "../../runtime/src/os/open_beneath.h"
 #include "support/temp_dir.h"
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -32,7 +38,7 @@ int connect_to(int port) {
 }
 
 // Sends the request and reads until the server closes the connection.
-std::string exchange(int port, const std::string& request) {
+std::string exchange_with(int port, const std::string& request) {
     int fd = connect_to(port);
     EXPECT_GE(fd, 0) << "nothing listens on " << port;
     EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
@@ -59,16 +65,28 @@ class LoopbackFileServerTest : public ::testing::Test {
             big[i] = static_cast<char>(i * 131 % 251);
         files.write("big.wasm", big);
         files.write("folder/small.txt", "hello");
+        files.write("outside/secret.ini", "secret");
         std::filesystem::create_symlink(files.path() / "big.wasm", files.path() / "link.wasm");
+        std::filesystem::create_directory_symlink(files.path() / "outside",
+                                                  files.path() / "linked");
     }
 
-    // "/name" answers that file below the temp folder; "/missing" names nothing on disk.
+    // "/name" answers that file below the temp folder; "/public/name" the same, readable by
+    // pages of any origin; "/refused" is refused by the handler.
     FileAnswer answer(std::string_view target) {
         ++calls;
         std::string name(target.substr(1));
         if (name == "refused")
             return {};
-        return {200, "application/wasm", (files.path() / name).string()};
+        bool public_file = name.starts_with("public/");
+        if (public_file)
+            name = name.substr(7);
+        return {200, "application/wasm", files.native(), name, public_file};
+    }
+
+    std::string request(const std::string& line, const std::string& extra = "") {
+        return line + "\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n" + extra +
+               "\r\n";
     }
 
     testsupport::TempDir files;
@@ -80,56 +98,117 @@ class LoopbackFileServerTest : public ::testing::Test {
 
 TEST_F(LoopbackFileServerTest, GetSendsTheWholeFileAndHeadOnlyItsLength) {
     ASSERT_TRUE(server.listening());
-    std::string reply = exchange(server.port(), "GET /big.wasm HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::string reply = exchange_with(server.port(), request("GET /big.wasm HTTP/1.1"));
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_NE(reply.find("\r\nContent-Type: application/wasm\r\n"), std::string::npos);
     EXPECT_NE(reply.find("\r\nContent-Length: " + std::to_string(big.size()) + "\r\n"),
               std::string::npos);
     EXPECT_TRUE(body_of(reply) == big) << "body of " << body_of(reply).size() << " bytes";
 
-    reply = exchange(server.port(), "HEAD /big.wasm HTTP/1.1\r\n\r\n");
+    reply = exchange_with(server.port(), request("HEAD /big.wasm HTTP/1.1"));
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_NE(reply.find("Content-Length: " + std::to_string(big.size())), std::string::npos);
     EXPECT_EQ(body_of(reply), "");
 }
 
+TEST_F(LoopbackFileServerTest, OnlyPublicFilesAreGrantedToOtherOrigins) {
+    std::string own = exchange_with(server.port(), request("GET /folder/small.txt HTTP/1.1"));
+    std::string open =
+        exchange_with(server.port(), request("GET /public/folder/small.txt HTTP/1.1"));
+    EXPECT_EQ(body_of(own), "hello");
+    EXPECT_EQ(own.find("Access-Control-Allow-Origin"), std::string::npos);
+    EXPECT_NE(open.find("\r\nAccess-Control-Allow-Origin: *\r\n"), std::string::npos);
+}
+
 TEST_F(LoopbackFileServerTest, WhatCannotBeServedGetsAnEmptyRefusal) {
+    const std::string port = std::to_string(server.port());
     struct Case {
-        const char* request;
+        std::string request;
         const char* status_line;
     } cases[] = {
-        {"GET /refused HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found\r\n"},
-        {"GET /missing HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found\r\n"},
-        {"GET /folder HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found\r\n"},    // not a file
-        {"GET /link.wasm HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found\r\n"}, // a link
-        {"POST /big.wasm HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed\r\n"},
+        {request("GET /refused HTTP/1.1"), "HTTP/1.1 404 Not Found\r\n"},
+        {request("GET /missing HTTP/1.1"), "HTTP/1.1 404 Not Found\r\n"},
+        {request("GET /folder HTTP/1.1"), "HTTP/1.1 404 Not Found\r\n"},            // not a file
+        {request("GET /link.wasm HTTP/1.1"), "HTTP/1.1 404 Not Found\r\n"},         // a link
+        {request("GET /linked/secret.ini HTTP/1.1"), "HTTP/1.1 404 Not Found\r\n"}, // through one
+        {request("GET /folder/../big.wasm HTTP/1.1"), "HTTP/1.1 404 Not Found\r\n"},
+        // A name that leads here from elsewhere (DNS rebinding), or none at all.
+        {"GET /big.wasm HTTP/1.1\r\nHost: attacker.example:" + port + "\r\n\r\n",
+         "HTTP/1.1 403 Forbidden\r\n"},
+        {"GET /big.wasm HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n",
+         "HTTP/1.1 403 Forbidden\r\n"},
+        {"GET /big.wasm HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden\r\n"},
+        {request("GET /big.wasm HTTP/1.1", "Host: 127.0.0.1:" + port + "\r\n"),
+         "HTTP/1.1 403 Forbidden\r\n"}, // two of them
+        {request("POST /big.wasm HTTP/1.1"), "HTTP/1.1 405 Method Not Allowed\r\n"},
         {"\r\n\r\n", "HTTP/1.1 405 Method Not Allowed\r\n"},
     };
     for (const Case& c : cases) {
-        std::string reply = exchange(server.port(), c.request);
+        std::string reply = exchange_with(server.port(), c.request);
         EXPECT_TRUE(reply.starts_with(c.status_line)) << c.request << " got " << reply;
         EXPECT_NE(reply.find("Content-Length: 0\r\n"), std::string::npos) << c.request;
         EXPECT_EQ(body_of(reply), "") << c.request;
     }
-    EXPECT_EQ(calls, 4) << "a method other than GET and HEAD never reaches the handler";
+    EXPECT_EQ(calls, 6) << "only GET and HEAD for this server's own name reach the handler";
 }
 
 TEST_F(LoopbackFileServerTest, MisbehavingReadersLeaveTheServerAnswering) {
     // A head that never ends is cut off unanswered.
     std::string endless = "GET /big.wasm HTTP/1.1\r\nX: " + std::string(20000, 'a');
-    EXPECT_EQ(exchange(server.port(), endless), "");
+    EXPECT_EQ(exchange_with(server.port(), endless), "");
     // A reader that goes away in the middle of a large file: the process must not end on the
     // broken connection.
     for (int i = 0; i < 3; ++i) {
         int fd = connect_to(server.port());
         ASSERT_GE(fd, 0);
-        std::string request = "GET /big.wasm HTTP/1.1\r\n\r\n";
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string head = request("GET /big.wasm HTTP/1.1");
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
         char buffer[1000];
         EXPECT_GT(::recv(fd, buffer, sizeof buffer, 0), 0);
         ::close(fd);
     }
-    EXPECT_EQ(body_of(exchange(server.port(), "GET /folder/small.txt HTTP/1.1\r\n\r\n")), "hello");
+    EXPECT_EQ(body_of(exchange_with(server.port(), request("GET /folder/small.txt HTTP/1.1"))),
+              "hello");
+}
+
+TEST_F(LoopbackFileServerTest, HundredsOfIdleConnectionsDoNotKeepARealRequestOut) {
+    std::vector<int> idle;
+    for (int i = 0; i < 500; ++i) {
+        int fd = connect_to(server.port());
+        ASSERT_GE(fd, 0) << "connection " << i;
+        ::send(fd, "GET /", 5, MSG_NOSIGNAL); // a head begun, never finished
+        idle.push_back(fd);
+    }
+    EXPECT_EQ(body_of(exchange_with(server.port(), request("GET /folder/small.txt HTTP/1.1"))),
+              "hello");
+    // The oldest of them were closed to make room.
+    char byte;
+    EXPECT_EQ(::recv(idle.front(), &byte, 1, MSG_DONTWAIT), 0);
+    for (int fd : idle)
+        ::close(fd);
+}
+
+TEST(LoopbackFileServer, AHeadThatDribblesInIsClosedAtOneDeadline) {
+    testsupport::TempDir files;
+    rt::os::LoopbackServerLimits limits;
+    limits.head_deadline_ms = 300;
+    LoopbackFileServer server([](std::string_view, std::string_view) { return FileAnswer{}; },
+                              limits);
+    int fd = connect_to(server.port());
+    ASSERT_GE(fd, 0);
+    // A byte every 50 ms would keep a per-read time-out from ever firing.
+    const std::string head = "GET /a-long-way-to-a-file-that-never-arrives HTTP/1.1\r\n";
+    bool closed = false;
+    for (std::size_t i = 0; i < head.size() * 4 && !closed; ++i) {
+        ::send(fd, &head[i % head.size()], 1, MSG_NOSIGNAL);
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 50) == 1) {
+            char byte;
+            closed = ::recv(fd, &byte, 1, 0) <= 0;
+        }
+    }
+    EXPECT_TRUE(closed) << "the slow head was never closed";
+    ::close(fd);
 }
 
 TEST(LoopbackFileServer, EndsItsListenerWhenDestroyed) {
@@ -138,9 +217,61 @@ TEST(LoopbackFileServer, EndsItsListenerWhenDestroyed) {
         LoopbackFileServer server([](std::string_view, std::string_view) { return FileAnswer{}; });
         ASSERT_TRUE(server.listening());
         port = server.port();
-        EXPECT_TRUE(exchange(port, "GET / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 404"));
+        std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+        EXPECT_TRUE(exchange_with(port, head).starts_with("HTTP/1.1 404"));
     }
     EXPECT_EQ(connect_to(port), -1);
+}
+
+// Both ways of opening below a folder refuse a link anywhere on the way.
+TEST(OpenFileBeneath, NoLinkIsFollowedInAnyComponent) {
+    testsupport::TempDir files;
+    files.write("root/sub/file.txt", "inside");
+    files.write("root/plain.txt", "plain");
+    files.write("elsewhere/secret.txt", "secret");
+    namespace fs = std::filesystem;
+    const fs::path root = files.path() / "root";
+    fs::create_directory_symlink(files.path() / "elsewhere", root / "linked");
+    fs::create_directory_symlink(root / "sub", root / "sub-link");
+    fs::create_symlink(root / "plain.txt", root / "plain-link.txt");
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+
+    struct Case {
+        const char* relative;
+        const char* content; // null: refused
+    } cases[] = {
+        {"plain.txt", "plain"},
+        {"sub/file.txt", "inside"},
+        {"linked/secret.txt", nullptr}, // a link in the middle, leading out
+        {"sub-link/file.txt", nullptr}, // a link in the middle, leading in
+        {"plain-link.txt", nullptr},    // a link at the end
+        {"../elsewhere/secret.txt", nullptr},
+        {"sub/../plain.txt", nullptr},
+        {"/etc/passwd", nullptr},
+        {"sub", nullptr},  // a folder
+        {"pipe", nullptr}, // not a regular file, and opening it must not hang
+        {"", nullptr},
+        {"missing.txt", nullptr},
+    };
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (auto way : {rt::os::BeneathWay::best, rt::os::BeneathWay::walk_only}) {
+        for (const Case& c : cases) {
+            int fd = rt::os::open_file_beneath(folder, c.relative, way);
+            if (!c.content) {
+                EXPECT_LT(fd, 0) << c.relative << " was opened";
+            } else {
+                ASSERT_GE(fd, 0) << c.relative;
+                char buffer[32] = {};
+                EXPECT_EQ(
+                    std::string(buffer, static_cast<size_t>(::read(fd, buffer, sizeof buffer))),
+                    c.content);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    ::close(folder);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "control_kind.h"
 #include "runtime/controls/players.h"
 #include "runtime/files.h"
+#include "runtime/web_site.h"
 
+#include "../web/readable_paths.h"
 #include "../web/web_engine.h"
 
 #include <QTimer>
@@ -23,6 +25,7 @@ struct FlashState : KindState {
     // The movie to show once the engine has started: an http address or a local file's native
     // path; empty when there is nothing to show.
     QString pending_source;
+    QStringList pending_readable; // native paths the local movie may read beside it
     bool engine_start_queued = false;
 };
 
@@ -44,7 +47,8 @@ QString stage_page(const QString& movie_address) {
                    "ruffle-player').forEach(function(e){e.remove();});"
                    "if(!address)return;"
                    "var player=window.RufflePlayer.newest().createPlayer();"
-                   "document.body.appendChild(player);player.load({url:address});}"
+                   "document.body.appendChild(player);player.load({url:address,"
+                   "allowScriptAccess:false,openUrlMode:'deny'});}"
                    "</script></head><body>%1</body></html>")
         .arg(movie);
 }
@@ -64,18 +68,21 @@ QString script_string(const QString& text) {
 }
 
 bool is_web_address(const QString& text) {
-    return text.startsWith("http://") || text.startsWith("https://");
+    return text.startsWith("http://", Qt::CaseInsensitive) ||
+           text.startsWith("https://", Qt::CaseInsensitive);
 }
 
 // What the stage will load for a movie address; empty when there is nothing to load. Local
 // files become addresses of the engine's server only when the engine starts.
 QString movie_source(std::string_view address) {
-    QString text = to_qstring(address);
-    if (is_web_address(text))
-        return text;
-    if (!file_exists(address))
+    switch (address_kind(address)) {
+    case AddressKind::web:
+        return to_qstring(address);
+    case AddressKind::program_file:
+        return file_exists(address) ? QString::fromStdString(native_path(address)) : QString();
+    default:
         return {};
-    return QString::fromStdString(native_path(address));
+    }
 }
 
 QWidget* create_flash_player(ControlImpl& control, const ControlSpec&, QWidget* parent) {
@@ -99,15 +106,17 @@ void show_pending_movie(FlashState& state) {
     const WebEngine* engine = web_engine();
     if (!engine)
         return;
-    const QString address = state.pending_source.isEmpty() || is_web_address(state.pending_source)
-                                ? state.pending_source
-                                : engine->local_address(state.pending_source);
+    if (!state.view)
+        state.view = engine->create_view(state.face);
+    // The view holds a capability for its local movie only while it shows it.
+    const QString address =
+        is_web_address(state.pending_source)
+            ? (engine->grant(state.view, {}, {}), state.pending_source)
+            : engine->grant(state.view, state.pending_source, state.pending_readable);
     if (state.stage_ready) {
         engine->run_script(state.view, "lanmeiStage(" + script_string(address) + ");");
         return;
     }
-    if (!state.view)
-        state.view = engine->create_view(state.face);
     const int load = ++state.stage_loads;
     engine->show_page(state.view, stage_page(address), [&state, load](bool ok) {
         state.stage_ready = ok && load == state.stage_loads;
@@ -132,10 +141,11 @@ std::span<const ControlKindOps> flash_player_kinds() {
 
 } // namespace detail
 
-void FlashPlayer::set_movie(std::string_view address) {
+void FlashPlayer::set_movie(std::string_view address, const std::vector<std::string>& readable) {
     detail::FlashState& state = detail::flash(impl_);
     state.movie = std::string(address);
     state.pending_source = detail::movie_source(address);
+    state.pending_readable = detail::native_readable(readable);
     if (state.view) {
         detail::show_pending_movie(state);
         return;

@@ -3,6 +3,7 @@
 #include "control_kind.h"
 #include "html_view_host.h"
 
+#include "../web/readable_paths.h"
 #include "../web/web_engine.h"
 
 #include <QVBoxLayout>
@@ -15,11 +16,14 @@ HtmlViewHost::HtmlViewHost(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void HtmlViewHost::navigate(const QString& address) {
+void HtmlViewHost::navigate(const QString& address, const QStringList& readable,
+                            const QString& shown_as) {
     address_ = address;
+    readable_ = readable;
+    shown_as_ = shown_as;
     // An empty address unloads the page (and stops what it played).
     if (view_)
-        web_engine()->load(view_, address_);
+        web_engine()->load(view_, address_, readable_);
     else
         start_engine_if_due();
 }
@@ -36,7 +40,7 @@ void HtmlViewHost::start_engine_if_due() {
     if (!engine)
         return; // without the engine the view stays empty
     view_ = engine->create_view(this);
-    engine->load(view_, address_);
+    engine->load(view_, address_, readable_);
 }
 namespace {
 
@@ -60,8 +64,22 @@ std::span<const ControlKindOps> html_view_kinds() {
 
 } // namespace detail
 
-void HtmlView::navigate(std::string_view address) {
-    detail::widget_as<detail::HtmlViewHost>(impl_)->navigate(detail::to_qstring(address));
+void HtmlView::navigate(std::string_view address, const std::vector<std::string>& readable) {
+    QString loaded;
+    switch (address_kind(address)) {
+    case AddressKind::web:
+        loaded = detail::to_qstring(address);
+        break;
+    case AddressKind::program_file:
+        loaded = QString::fromStdString(native_path(address));
+        break;
+    default:
+        // Another scheme, or a path elsewhere: a blank page, though the view still names it.
+        if (!address.empty())
+            loaded = "about:blank";
+    }
+    detail::widget_as<detail::HtmlViewHost>(impl_)->navigate(
+        loaded, detail::native_readable(readable), detail::to_qstring(address));
 }
 std::string HtmlView::address() const {
     return detail::to_gbk(detail::widget_as<detail::HtmlViewHost>(impl_)->address());

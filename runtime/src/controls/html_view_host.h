@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace rt::detail {
@@ -9,8 +10,9 @@ namespace rt::detail {
 class HtmlViewHost : public QWidget {
   public:
     explicit HtmlViewHost(QWidget* parent);
-    void navigate(const QString& address);
-    const QString& address() const { return address_; }
+    // `address` is empty, an http(s) address or a local file's native path.
+    void navigate(const QString& address, const QStringList& readable, const QString& shown_as);
+    const QString& address() const { return shown_as_; }
     bool engine_started() const { return view_ != nullptr; }
 
   protected:
@@ -18,7 +20,9 @@ class HtmlViewHost : public QWidget {
 
   private:
     void start_engine_if_due();
-    QString address_;
+    QString address_;  // what the engine loads
+    QString shown_as_; // the address as the program gave it
+    QStringList readable_;
     QWidget* view_ = nullptr; // the browser view, once the engine has started
 };
 

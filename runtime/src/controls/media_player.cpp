@@ -2,6 +2,7 @@
 #include "control_kind.h"
 #include "runtime/controls/players.h"
 #include "runtime/files.h"
+#include "runtime/web_site.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -26,11 +27,17 @@ struct MediaState : KindState {
     int frames_shown = 0;
 };
 
+// Only the network's and the program's own files play: another scheme or a path elsewhere
+// plays nothing.
 QUrl media_url(std::string_view address) {
-    QString text = to_qstring(address);
-    if (text.contains("://"))
-        return QUrl(text);
-    return QUrl::fromLocalFile(QString::fromStdString(native_path(address)));
+    switch (address_kind(address)) {
+    case AddressKind::web:
+        return QUrl(to_qstring(address));
+    case AddressKind::program_file:
+        return QUrl::fromLocalFile(QString::fromStdString(native_path(address)));
+    default:
+        return {};
+    }
 }
 
 QWidget* create_media_player(ControlImpl& control, const ControlSpec&, QWidget* parent) {

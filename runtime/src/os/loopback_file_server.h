@@ -1,6 +1,11 @@
-// A small HTTP/1.1 file server on the loopback interface. Each connection is answered on a
-// thread of its own and files go out with sendfile, so what it serves flows at the speed of
-// the loopback while the GUI thread is busy, and no file is ever held in memory whole.
+// A small HTTP/1.1 file server on the loopback interface. One thread of its own answers every
+// connection through poll, and files go out with sendfile, so what it serves flows at the speed
+// of the loopback while the GUI thread is busy, and no file is ever held in memory whole.
+//
+// Other programs on the machine can connect too, so it holds its ground against them: a
+// bounded number of connections, one deadline for a whole request head, the oldest idle
+// connection closed to make room for a new one, and a request naming another host (a
+// rebinding name that points at the loopback) refused.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +17,31 @@
 namespace rt::os {
 
 struct FileAnswer {
-    int status = 404;         // 200 sends `path`; 404 and 405 send an empty body
+    int status = 404;         // 200 sends the file; 403, 404 and 405 send an empty body
     std::string content_type; // for 200
-    std::string path;         // native path of a regular file, for 200
+    // For 200: the file `relative` ("/"-separated) below the folder `folder` (native paths);
+    // no symbolic link is followed below the folder.
+    std::string folder;
+    std::string relative;
+    // Pages of any origin may read it (public files only: it grants every page on the web).
+    bool readable_by_any_origin = false;
 };
 
 // Decides the answer for a request's method and target, as the request line has them. It runs
-// on the connections' threads, several at once.
+// on the server's thread.
 using FileRequestHandler =
     std::function<FileAnswer(std::string_view method, std::string_view target)>;
+
+struct LoopbackServerLimits {
+    int connections = 128;          // open at once; the oldest idle one makes room
+    int head_deadline_ms = 10'000;  // for the whole request head
+    int stalled_reader_ms = 30'000; // a reader taking nothing for this long is dropped
+};
 
 class LoopbackFileServer {
   public:
     // Listens on 127.0.0.1 at a port the system chooses.
-    explicit LoopbackFileServer(FileRequestHandler handler);
+    explicit LoopbackFileServer(FileRequestHandler handler, LoopbackServerLimits limits = {});
     ~LoopbackFileServer();
     LoopbackFileServer(const LoopbackFileServer&) = delete;
     LoopbackFileServer& operator=(const LoopbackFileServer&) = delete;
@@ -35,7 +51,7 @@ class LoopbackFileServer {
 
   private:
     struct Shared;
-    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<Shared> shared_;
 };
 
 } // namespace rt::os

@@ -4,12 +4,15 @@
 #include "../os/os.h"
 #include "runtime/files.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrl>
 
 namespace rt::detail {
 namespace {
+
+constexpr int token_length = 32; // 128 random bits, in hex
 
 QByteArray content_type(const QString& path) {
     static const struct {
@@ -39,25 +42,33 @@ QByteArray content_type(const QString& path) {
     return "application/octet-stream";
 }
 
-bool inside(const QString& canonical_file, const QString& folder) {
-    if (folder.isEmpty())
+// Compares in a time that does not depend on where the texts differ, so that a neighbour
+// timing the answers learns nothing of a capability.
+bool same_token(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != token_length || b.size() != token_length)
         return false;
-    QString canonical_folder = QFileInfo(folder).canonicalFilePath();
-    return !canonical_folder.isEmpty() && (canonical_file.startsWith(canonical_folder + "/") ||
-                                           canonical_file == canonical_folder);
+    unsigned char difference = 0;
+    for (int i = 0; i < token_length; ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
 }
 
-// A movie handed a program path asks for it with the path's GBK bytes each taken as one
-// character; when the name does not exist as it reads, it is read back that way.
-QString local_file_named(const QString& name) {
-    if (QFileInfo::exists(name))
-        return name;
+bool is_below(const QString& path, const QString& folder) {
+    return path.startsWith(folder + "/") && path.size() > folder.size() + 1;
+}
+
+// The native names a request's path may mean. A movie handed a program path asks for it with
+// the path's GBK bytes each taken as one character, so that reading is tried too.
+QStringList names_meant(const QByteArray& encoded) {
+    QString name = QUrl::fromPercentEncoding(encoded);
+    QStringList names{name};
     for (QChar c : name)
         if (c.unicode() > 0xFF)
-            return name;
+            return names;
     QByteArray bytes = name.toLatin1();
-    return QString::fromStdString(
+    names << QString::fromStdString(
         native_path(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+    return names;
 }
 
 } // namespace
@@ -89,18 +100,90 @@ LocalWebServer* LocalWebServer::instance() {
 }
 
 LocalWebServer::LocalWebServer() {
-    quint64 parts[2] = {QRandomGenerator::system()->generate64(),
-                        QRandomGenerator::system()->generate64()};
-    token_ = QByteArray(reinterpret_cast<const char*>(parts), sizeof parts).toHex();
     server_ = std::make_unique<os::LoopbackFileServer>(
         [this](std::string_view, std::string_view target) { return answer(target); });
     port_ = server_->port();
-    base_ = QString("http://127.0.0.1:%1/%2/").arg(port_).arg(QString::fromLatin1(token_));
 }
 
-QString LocalWebServer::local_address(const QString& native_path) const {
-    QString absolute = QFileInfo(native_path).absoluteFilePath();
-    return base_ + "local" + QString::fromLatin1(QUrl::toPercentEncoding(absolute, "/"));
+QString LocalWebServer::grant(const QString& page, const QStringList& readable, QByteArray& token) {
+    const QString given_root =
+        QDir::cleanPath(QString::fromStdString(native_path(program_directory())));
+    const QString root = QFileInfo(given_root).canonicalFilePath();
+    // Paths as the program builds them, below the directory as it names it, are held below
+    // its real place.
+    auto held = [&](const QString& path) {
+        QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (is_below(clean, given_root))
+            clean = root + clean.mid(given_root.size());
+        return clean;
+    };
+    const QString page_path = held(page);
+    if (root.isEmpty() || !is_below(page_path, root))
+        return {};
+
+    Grant granted;
+    quint64 parts[2] = {QRandomGenerator::system()->generate64(),
+                        QRandomGenerator::system()->generate64()};
+    granted.token = QByteArray(reinterpret_cast<const char*>(parts), sizeof parts).toHex();
+    granted.root = root;
+    granted.given_root = given_root;
+    granted.page_folder = QFileInfo(page_path).path();
+    granted.files << page_path;
+    for (const QString& path : readable) {
+        QString clean = held(path);
+        if (clean == root || !is_below(clean, root))
+            continue; // never the whole program directory, never outside it
+        if (path.endsWith("/"))
+            granted.folders << clean;
+        else
+            granted.files << clean;
+    }
+    token = granted.token;
+    const QString address = address_under(token, page_path);
+    std::lock_guard lock(mutex_);
+    grants_.push_back(std::move(granted));
+    return address;
+}
+
+void LocalWebServer::revoke(const QByteArray& token) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(grants_, [&](const Grant& grant) { return grant.token == token; });
+}
+
+QString LocalWebServer::address_under(const QByteArray& token, const QString& file) const {
+    if (token.size() != token_length)
+        return {};
+    return capability_prefix() + QString::fromLatin1(token) +
+           QString::fromLatin1(QUrl::toPercentEncoding(file, "/"));
+}
+
+const LocalWebServer::Grant* LocalWebServer::find_grant(const QByteArray& token) const {
+    const Grant* found = nullptr;
+    for (const Grant& grant : grants_)
+        if (same_token(grant.token, token))
+            found = &grant;
+    return found;
+}
+
+os::FileAnswer LocalWebServer::answer_local(const Grant& grant, const QByteArray& encoded) const {
+    // A name relative to the page's folder, or an absolute one (a page names its video by the
+    // program path): only what the grant holds is answered, so both readings are safe to try.
+    for (const QString& name : names_meant(encoded)) {
+        for (const QString& candidate :
+             {QDir::cleanPath(grant.page_folder + "/" + name), QDir::cleanPath("/" + name)}) {
+            const QString held = is_below(candidate, grant.given_root)
+                                     ? grant.root + candidate.mid(grant.given_root.size())
+                                     : candidate;
+            bool granted = grant.files.contains(held);
+            for (const QString& folder : grant.folders)
+                granted = granted || is_below(held, folder);
+            if (!granted || !QFileInfo(held).isFile())
+                continue;
+            return {200, content_type(held).toStdString(), grant.root.toStdString(),
+                    held.mid(grant.root.size() + 1).toStdString(), false};
+        }
+    }
+    return {};
 }
 
 os::FileAnswer LocalWebServer::answer(std::string_view request_target) const {
@@ -108,24 +191,21 @@ os::FileAnswer LocalWebServer::answer(std::string_view request_target) const {
     int query = target.indexOf('?');
     if (query >= 0)
         target.truncate(query);
-    QByteArray prefix = "/" + token_ + "/";
-    if (!target.startsWith(prefix))
-        return {};
-    QString path = QUrl::fromPercentEncoding(target.mid(prefix.size()));
 
-    QString file;
-    QString allowed_folder;
-    if (path.startsWith("ruffle/")) {
-        file = ruffle_folder() + "/" + path.mid(7);
-        allowed_folder = ruffle_folder();
-    } else if (path.startsWith("local/")) {
-        file = local_file_named(path.mid(5));
-        allowed_folder = QString::fromStdString(native_path(program_directory()));
+    if (target.startsWith("/ruffle/")) {
+        const QByteArray name = QUrl::fromPercentEncoding(target.mid(8)).toUtf8();
+        return {200, content_type(QString::fromUtf8(name)).toStdString(),
+                ruffle_folder().toStdString(), name.toStdString(), true};
     }
-    QString canonical = QFileInfo(file).canonicalFilePath();
-    if (canonical.isEmpty() || !inside(canonical, allowed_folder) || !QFileInfo(canonical).isFile())
+    if (!target.startsWith("/c/"))
         return {};
-    return {200, content_type(canonical).toStdString(), canonical.toStdString()};
+    const QByteArray token = target.mid(3, token_length);
+    const QByteArray rest = target.mid(3 + token_length);
+    if (!rest.startsWith('/'))
+        return {};
+    std::lock_guard lock(mutex_);
+    const Grant* grant = find_grant(token);
+    return grant ? answer_local(*grant, rest.mid(1)) : os::FileAnswer{};
 }
 
 } // namespace rt::detail

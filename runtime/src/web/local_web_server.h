@@ -1,15 +1,23 @@
 // A small HTTP server on the loopback interface that hands the browser engine what it may not
 // fetch from disk or from a scheme of our own: the Flash runtime's files and the program's
-// local content. Every address carries a random token, so other programs on the machine
-// cannot guess one. It answers on threads of its own: the Flash runtime's 14 MB of
-// WebAssembly arrive while the GUI thread is still busy starting the engine.
+// local content.
+//
+// Local content goes out only under capabilities. The program grants each view exactly what it
+// hands it (a page or movie and the few files it may read beside it, or the downloaded
+// content's folder, read-only), under a random address of its own; the address dies when the
+// view is given something else. Nothing else below the program directory is ever answered: not
+// the settings, the recent list, the search results or the program itself, whatever a page or
+// movie asks. The Flash runtime's own files are public, at an address that carries no secret.
 #pragma once
 
 #include "../os/loopback_file_server.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace rt::detail {
 
@@ -18,24 +26,43 @@ class LocalWebServer {
     // The server, started on first use; null when it cannot listen.
     static LocalWebServer* instance();
 
-    // "http://127.0.0.1:PORT/TOKEN/"
-    const QString& base() const { return base_; }
     // "http://127.0.0.1:PORT/"
     QString origin() const { return QString("http://127.0.0.1:%1/").arg(port_); }
-    // The address of the Flash runtime's folder, ending in "/".
-    QString ruffle_base() const { return base_ + "ruffle/"; }
-    // The address of a local file (native path); only files inside the program directory are
-    // answered.
-    QString local_address(const QString& native_path) const;
+    // The Flash runtime's folder, public, ending in "/".
+    QString ruffle_base() const { return origin() + "ruffle/"; }
+    // The base of the program's own generated pages: the server answers nothing below it.
+    QString stage_base() const { return origin() + "stage/"; }
+    // The prefix that every capability's address starts with.
+    QString capability_prefix() const { return origin() + "c/"; }
 
-    // What a request for `target` gets; runs on the server's threads.
+    // Grants `page` (a native path below the program directory) and `readable` beside it: native
+    // paths of files, or of folders when they end in "/" (then everything below them). Answers
+    // the page's address and, in `token`, the capability to hand back to revoke(); an empty
+    // address when the page is outside the program directory.
+    QString grant(const QString& page, const QStringList& readable, QByteArray& token);
+    void revoke(const QByteArray& token);
+    // The address of `file` under the capability `token` ("" when that grant does not hold it).
+    QString address_under(const QByteArray& token, const QString& file) const;
+
+    // What a request for `target` gets; runs on the server's thread.
     os::FileAnswer answer(std::string_view target) const;
 
   private:
     LocalWebServer();
-    QByteArray token_;
-    QString base_;
+    struct Grant {
+        QByteArray token;
+        QString root;        // the program directory when granted (native, canonical)
+        QString given_root;  // the same, as the program names it
+        QString page_folder; // relative names in a request resolve against it
+        QStringList files;   // absolute, cleaned
+        QStringList folders; // absolute, cleaned, without a final "/"
+    };
+    const Grant* find_grant(const QByteArray& token) const;
+    os::FileAnswer answer_local(const Grant& grant, const QByteArray& encoded_name) const;
+
     std::uint16_t port_ = 0;
+    mutable std::mutex mutex_; // the grants: the GUI thread changes them, the server reads
+    std::vector<Grant> grants_;
     std::unique_ptr<os::LoopbackFileServer> server_;
 };
 

@@ -5,27 +5,39 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
+class QUrl;
 class QWidget;
 
 namespace rt::detail {
 
 struct WebEngine {
-    // A browser view of the shared profile inside `host`, filling it; no context menu.
+    // A browser view of the shared profile inside `host`, filling it; no context menu, no new
+    // windows, and its pages navigate themselves only to the content service's site and to what
+    // the program granted the view.
     QWidget* (*create_view)(QWidget* host);
-    // Loads a program path, an http address, or a blank page for an empty address.
-    void (*load)(QWidget* view, const QString& address);
-    // Shows this page, whose relative addresses resolve against the local server; `loaded`
-    // hears whether it loaded.
+    // Loads an http(s) address; a program page (native path), granted the view with `readable`
+    // (native paths of files, or folders ending in "/") beside it; or a blank page for an
+    // empty address.
+    void (*load)(QWidget* view, const QString& address, const QStringList& readable);
+    // Shows the program's own page, whose base is the local server's address that serves
+    // nothing; `loaded` hears whether it loaded.
     void (*show_page)(QWidget* view, const QString& html, std::function<void(bool ok)> loaded);
     void (*run_script)(QWidget* view, const QString& script);
-    // The local server's address for a file (native path); empty when it cannot serve it.
-    QString (*local_address)(const QString& native_path);
+    // Grants the view this file (native path) and `readable` in place of what it was granted
+    // before; the file's address, empty when it cannot be served.
+    QString (*grant)(QWidget* view, const QString& native_path, const QStringList& readable);
 };
 
 // The engine, loaded on first use; null when its library cannot be loaded.
 const WebEngine* web_engine();
+
+// "scheme://host:port" of an http(s) address, lower case; empty for anything else.
+QString origin_of(const QUrl& url);
+// The origin of the content service's site, empty when none was set (kept by the kernel).
+QString web_site_origin();
 
 // The library's name beside the kernel library, and the one function it exports.
 inline constexpr const char* web_engine_library_name = "krnln-web.fnr";

@@ -1,5 +1,6 @@
 // The browser engine's library: the views, the shared profile and the local server, behind the
 // table the kernel loads.
+#include "guarded_page.h"
 #include "local_web_server.h"
 #include "web_engine.h"
 #include "web_profile.h"
@@ -7,7 +8,8 @@
 #include <QLayout>
 #include <QQuickWindow>
 #include <QUrl>
-#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 namespace rt::detail {
@@ -17,18 +19,75 @@ QWebEngineView* as_view(QWidget* view) {
     return static_cast<QWebEngineView*>(view);
 }
 
+GuardedPage* page_of(QWidget* view) {
+    return static_cast<GuardedPage*>(as_view(view)->page());
+}
+
 QWidget* create_view(QWidget* host) {
     QWebEngineProfile* profile = shared_web_profile(); // starts the engine
     auto* view = new QWebEngineView(host);
-    view->setPage(new QWebEnginePage(profile, view));
+    auto* page = new GuardedPage(profile, view);
+    view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
+    // What the view was granted goes with it.
+    QObject::connect(page, &QObject::destroyed, [token = page->capability_holder()] {
+        if (LocalWebServer* server = LocalWebServer::instance(); server && !token->isEmpty())
+            server->revoke(*token);
+    });
     if (host->layout())
         host->layout()->addWidget(view);
     return view;
 }
 
-void load(QWidget* view, const QString& address) {
-    as_view(view)->load(address.isEmpty() ? QUrl("about:blank") : QUrl(web_address_for(address)));
+// Replaces what the view was granted; the file's address, empty when it cannot be served.
+QString grant(QWidget* view, const QString& native_path, const QStringList& readable) {
+    GuardedPage* page = page_of(view);
+    LocalWebServer* server = LocalWebServer::instance();
+    if (!server)
+        return {};
+    QByteArray& token = *page->capability_holder();
+    if (!token.isEmpty())
+        server->revoke(token);
+    token.clear();
+    const QString address = server->grant(native_path, readable, token);
+    page->set_own_prefix(address.isEmpty() ? QString() : server->address_under(token, "") + "/");
+    return address;
+}
+
+void set_rewrite_script(QWidget* view, const QString& capability_base) {
+    QWebEngineScriptCollection& scripts = page_of(view)->scripts();
+    for (const QWebEngineScript& old : scripts.find("local-rewrite"))
+        scripts.remove(old);
+    if (capability_base.isEmpty())
+        return;
+    QWebEngineScript script;
+    script.setName("local-rewrite");
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(local_rewrite_script(capability_base));
+    scripts.insert(script);
+}
+
+void load(QWidget* view, const QString& address, const QStringList& readable) {
+    QString target = "about:blank";
+    QString capability_base;
+    if (address.startsWith("http://", Qt::CaseInsensitive) ||
+        address.startsWith("https://", Qt::CaseInsensitive)) {
+        target = address;
+        grant(view, {}, {}); // a remote page holds nothing of ours
+    } else if (!address.isEmpty()) {
+        const QString local = grant(view, address, readable);
+        if (!local.isEmpty()) {
+            target = local;
+            capability_base = page_of(view)->own_prefix();
+        }
+    } else {
+        grant(view, {}, {});
+    }
+    set_rewrite_script(view, capability_base);
+    page_of(view)->expect(QUrl(target));
+    as_view(view)->load(QUrl(target));
 }
 
 void show_page(QWidget* view, const QString& html, std::function<void(bool ok)> loaded) {
@@ -39,19 +98,16 @@ void show_page(QWidget* view, const QString& html, std::function<void(bool ok)> 
     QObject::connect(
         as_view(view)->page(), &QWebEnginePage::renderProcessTerminated, view,
         [loaded = std::move(loaded)] { loaded(false); }, Qt::SingleShotConnection);
-    as_view(view)->setHtml(html, QUrl(server ? server->base() : QString("about:blank")));
+    // The base is on the local server, so that the Flash runtime's files load from the same
+    // origin; nothing is served below it.
+    as_view(view)->setHtml(html, QUrl(server ? server->stage_base() : QString("about:blank")));
 }
 
 void run_script(QWidget* view, const QString& script) {
     as_view(view)->page()->runJavaScript(script);
 }
 
-QString local_address(const QString& native_path) {
-    LocalWebServer* server = LocalWebServer::instance();
-    return server ? server->local_address(native_path) : QString();
-}
-
-constexpr WebEngine engine = {create_view, load, show_page, run_script, local_address};
+constexpr WebEngine engine = {create_view, load, show_page, run_script, grant};
 
 } // namespace
 } // namespace rt::detail

@@ -1,8 +1,6 @@
 #include "web_profile.h"
 
-#include "../qt_text.h"
 #include "local_web_server.h"
-#include "runtime/files.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,21 +14,17 @@ namespace rt::detail {
 namespace {
 
 // Autoplay with sound, no splash screen, no unmute overlay and no context menu: the child
-// sees the movie and nothing of the runtime behind it.
-// A page may name a local file by its absolute path (the FLV page hands the player movie the
-// video's program path); against the local server's address that path lacks the token, and
-// the rule puts it back, so that only the program's own pages reach local files.
+// sees the movie and nothing of the runtime behind it. Movies may neither script the page nor
+// open addresses. Every page can read this, so it holds nothing but the runtime's public
+// address. (A page's own script may have put its capability's rewrite rule there first.)
 QString ruffle_configuration(const LocalWebServer& server) {
-    const QString origin = server.origin();
-    const QString token_path = server.base().mid(origin.size());
-    QString escaped_origin = QRegularExpression::escape(origin);
-    escaped_origin.replace("\\", "\\\\").replace("'", "\\'");
     return QString("window.RufflePlayer = window.RufflePlayer || {};"
-                   "window.RufflePlayer.config = {publicPath: '%1', autoplay: 'on',"
+                   "window.RufflePlayer.config = Object.assign({publicPath: '%1', autoplay: 'on',"
                    " splashScreen: false, unmuteOverlay: 'hidden', contextMenu: 'off',"
-                   " letterbox: 'on', warnOnUnsupportedContent: false, logLevel: 'error',"
-                   " urlRewriteRules: [[new RegExp('^%2(?!%3)'), '%4']]};")
-        .arg(server.ruffle_base(), escaped_origin, token_path, server.base() + "local/");
+                   " letterbox: 'on', warnOnUnsupportedContent: false, logLevel: 'error'},"
+                   " window.RufflePlayer.config || {},"
+                   " {allowScriptAccess: false, openUrlMode: 'deny'});")
+        .arg(server.ruffle_base());
 }
 
 void inject_flash_runtime(QWebEngineProfile* profile) {
@@ -76,21 +70,28 @@ QWebEngineProfile* shared_web_profile() {
         // Left unset it reads false, but the audio context stays blocked until a click.
         settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+        settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+        settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
         inject_flash_runtime(created);
         return created;
     }();
     return profile;
 }
 
-QString web_address_for(const QString& address) {
-    if (address.isEmpty() || address.contains("://") || address.startsWith("about:"))
-        return address;
-    // A program path: served from the local server, so that what the page loads beside it
-    // (movies, videos) loads from the same place.
-    QString native = QString::fromStdString(native_path(to_gbk(address)));
-    if (LocalWebServer* server = LocalWebServer::instance())
-        return server->local_address(native);
-    return "file://" + native;
+QString local_rewrite_script(const QString& capability_base) {
+    LocalWebServer* server = LocalWebServer::instance();
+    if (!server)
+        return {};
+    QString escaped_origin = QRegularExpression::escape(server->origin());
+    escaped_origin.replace("\\", "\\\\").replace("'", "\\'");
+    return QString("window.RufflePlayer = window.RufflePlayer || {};"
+                   "window.RufflePlayer.config = window.RufflePlayer.config || {};"
+                   "window.RufflePlayer.config.urlRewriteRules ="
+                   " [[new RegExp('^%1(?!c/|ruffle/)'), '%2']];")
+        .arg(escaped_origin, capability_base);
 }
 
 } // namespace rt::detail

@@ -11,7 +11,9 @@ namespace rt::detail {
 
 QWebEngineProfile* shared_web_profile();
 
-// The address the engine loads for a program path, an http address or a blank page.
-QString web_address_for(const QString& address);
+// A script for one page that sends the absolute local addresses its movies ask for (the FLV
+// page hands its player movie the video's program path) to its own capability: only that
+// page holds it, and it reaches only what the page was granted.
+QString local_rewrite_script(const QString& capability_base);
 
 } // namespace rt::detail

@@ -4,11 +4,13 @@
 #include "runtime/control.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace rt {
 
-// Audio and video: a program path or an http address, streamed while it loads. A file it
-// cannot open leaves the player empty; nothing is reported.
+// Audio and video: a program path or an http(s) address, streamed while it loads. A file it
+// cannot open, or an address of any other kind, leaves the player empty; nothing is reported.
 class MediaPlayer : public Control {
   public:
     using Control::Control;
@@ -26,13 +28,16 @@ class MediaPlayer : public Control {
     int frames_shown() const;
 };
 
-// Flash movies: a program path or an http address. A movie that does not exist unloads what
-// played and leaves the player blank.
+// Flash movies: a program path or an http(s) address. A movie that does not exist, or an address
+// of any other kind, unloads what played and leaves the player blank.
 class FlashPlayer : public Control {
   public:
     using Control::Control;
     static constexpr ControlKind kinds[] = {ControlKind::FlashPlayer};
-    void set_movie(std::string_view address);
+    // A local movie reads nothing of the computer but itself and `readable` (program paths of
+    // files, or of folders when they end in "\"); it may neither script the stage nor open
+    // addresses.
+    void set_movie(std::string_view address, const std::vector<std::string>& readable = {});
     std::string movie() const;
     void play();
     void stop();
