@@ -25,6 +25,9 @@ class GuardedPage : public QWebEnginePage {
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
+    // A page's console stays its own: a hostile page must not flood the program's output.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
 
   private:
     bool may_go_to(const QUrl& url) const;

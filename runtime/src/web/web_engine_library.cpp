@@ -11,6 +11,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <algorithm>
 
 namespace rt::detail {
 namespace {
@@ -80,7 +81,11 @@ void load(QWidget* view, const QString& address, const QStringList& readable) {
         const QString local = grant(view, address, readable);
         if (!local.isEmpty()) {
             target = local;
-            capability_base = page_of(view)->own_prefix();
+            // A page handed single files names them by their program paths (the FLV page its
+            // video); a page handed a folder reads beside itself and needs no rule.
+            if (std::any_of(readable.begin(), readable.end(),
+                            [](const QString& path) { return !path.endsWith('/'); }))
+                capability_base = page_of(view)->own_prefix();
         }
     } else {
         grant(view, {}, {});
