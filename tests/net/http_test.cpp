@@ -2,6 +2,7 @@
 #include "net/http.h"
 #include "net/http_deadline.h"
 #include "net/http_post.h"
+#include "net/service_address.h"
 #include "runtime/events.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
@@ -95,6 +96,35 @@ TEST(Http, ReadBytesOfTheEntryPage) {
     TestService service;
     EXPECT_EQ(net::http_read_bytes(service.base_address() + "lmxw.asp"), service.base_address());
     EXPECT_EQ(net::http_read_bytes(service.content_address() + "missing"), "");
+}
+
+// The entry page's body is believed only as an absolute http(s) base: the views and players take
+// every service address from it.
+TEST(ServiceBase, OnlyAnAbsoluteHttpBaseEndingInASlashIsBelieved) {
+    struct Case {
+        const char* body;
+        bool believed;
+    } cases[] = {
+        {"http://127.0.0.1:8765/", true},
+        {"https://content.example/lanmei/", true},
+        {"http://127.0.0.1:8765", false}, // no final "/"
+        {"http:///", false},
+        {"file:///home/child/", false},
+        {"javascript:alert(document.cookie)//", false},
+        {"data:text/html,<script>x</script>/", false},
+        {"ftp://example.org/", false},
+        {"//example.org/", false},
+        {"lmwz/", false},
+        {"http://127.0.0.1@evil.example/", false},
+        {"http://example.org/a b/", false},
+        {"http://example.org/x?y=/", false},
+        {"http://example.org/\\x/", false},
+        {"http://example.org/\r\n/", false},
+        {"http://example.org/\"onload=\"x/", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(net::accepted_service_base(c.body), c.believed ? c.body : "") << c.body;
 }
 
 TEST(HttpPost, AddressParts) {
