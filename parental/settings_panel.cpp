@@ -1,6 +1,7 @@
 #include "settings_panel.h"
 
 #include "build_settings.h"
+#include "default_password_hash.h"
 #include "password.h"
 #include "runtime/ini.h"
 #include "runtime/message_box.h"
@@ -12,11 +13,32 @@
 namespace parental {
 namespace {
 using namespace rt::literals;
+
+std::string default_password() {
+    return rt::utf8_to_gbk(build_settings::default_parental_password);
 }
+
+// Whether the stored password is still the one every copy of the program starts with. The
+// build's own hash of it is recognised at once; any other stored value costs one hash check.
+bool default_password_stored() {
+    const std::string stored = stored_parental_password();
+    if (stored.empty())
+        return false; // no settings file: an empty entry opens, the default does not
+    return stored == default_password() ||
+           stored == build_settings::default_parental_password_hash ||
+           password_matches(stored, default_password());
+}
+
+} // namespace
 
 void open_password_prompt() {
     rt::Window& window = shell::main_window();
     window.control("编辑框10"_gbk).set_text("");
+    // The default password is shown for a first use only: once the parent has a password of
+    // their own, a child who reads digits learns nothing here.
+    window.control("标签9"_gbk)
+        .set_text(default_password_stored() ? "默认密码："_gbk + default_password()
+                                            : std::string());
     window.control("分组框7"_gbk).show();
 }
 
@@ -27,13 +49,36 @@ void check_parental_password() {
     std::string entry = window.control("编辑框10"_gbk).text();
     if (password_matches(stored, entry)) {
         load_parental_settings();
+        window.control("编辑框12"_gbk).set_text("");
         window.control("分组框6"_gbk).show();
         window.control("分组框7"_gbk).hide();
+        // Opened with the default password, which is still the stored one: lead the parent to
+        // a password of their own.
+        rt::Control notice = window.control("标签11"_gbk);
+        notice.set_text("请设置您自己的家长密码，输入两次后按确定"_gbk);
+        notice.set_visible(entry == default_password());
+        if (entry == default_password())
+            window.control("编辑框7"_gbk).set_focus();
         return;
     }
     rt::message_box("密码不对，找回密码请联系"_gbk +
                     rt::utf8_to_gbk(build_settings::password_recovery_contact));
     window.control("分组框7"_gbk).hide();
+}
+
+void save_settings_from_panel() {
+    rt::Window& window = shell::main_window();
+    // A typo in a new password would lock the parent out: it must be typed the same twice.
+    if (window.control("编辑框7"_gbk).text() != window.control("编辑框12"_gbk).text()) {
+        rt::message_box("两次输入的密码不一样，设置没有保存"_gbk);
+        return;
+    }
+    save_parental_settings();
+    if (!window.control("分组框6"_gbk).visible()) {
+        window.control("编辑框7"_gbk).set_text("");
+        window.control("编辑框12"_gbk).set_text("");
+        window.control("标签11"_gbk).hide();
+    }
 }
 
 void close_settings_panel() {
@@ -43,7 +88,7 @@ void close_settings_panel() {
 void bind_settings_panel(rt::Window& window) {
     window.bind("按钮3"_gbk, rt::ControlEvent::Click, open_password_prompt);
     window.bind("按钮7"_gbk, rt::ControlEvent::Click, check_parental_password);
-    window.bind("按钮5"_gbk, rt::ControlEvent::Click, save_parental_settings);
+    window.bind("按钮5"_gbk, rt::ControlEvent::Click, save_settings_from_panel);
     window.bind("按钮6"_gbk, rt::ControlEvent::Click, close_settings_panel);
     window.bind("标签7"_gbk, rt::ControlEvent::LeftButtonPressed, close_settings_panel);
 }

@@ -11,6 +11,8 @@ void bind_settings_panel(rt::Window& window);
 
 void open_password_prompt();    // 按钮3
 void check_parental_password(); // 按钮7
-void close_settings_panel();    // 按钮6 and the close mark 标签7
+// 按钮5: saves when the new password (if any) was typed the same twice.
+void save_settings_from_panel();
+void close_settings_panel(); // 按钮6 and the close mark 标签7
 
 } // namespace parental

@@ -199,7 +199,18 @@ void add_settings_panel(rt::WindowSpec& window) {
     c.push_back(ticked_box("选择框17"_gbk, panel, 180, 161, 96, "语音播报分类"_gbk));
     c.push_back(control("按钮5"_gbk, ControlKind::Button, panel, 280, 158, 44, 24, "确定"_gbk));
     c.push_back(control("按钮6"_gbk, ControlKind::Button, panel, 338, 158, 48, 24, "放弃"_gbk));
-    c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 191, 384, 152));
+    // A new password is typed twice; the notice asks for the parent's own while the default is
+    // still the stored one.
+    c.push_back(control("透明标签9"_gbk, ControlKind::TransparentLabel, panel, 6, 184, 48, 16,
+                        "再次输入"_gbk));
+    c.push_back(control("编辑框12"_gbk, ControlKind::MaskedEditBox, panel, 68, 182, 104, 20,
+                        rt::utf8_to_gbk(build_settings::default_parental_password)));
+    ControlSpec notice =
+        control("标签11"_gbk, ControlKind::Label, panel, 180, 184, 212, 16, {}, false);
+    notice.has_foreground = true;
+    notice.foreground = {255, 0, 0};
+    c.push_back(std::move(notice));
+    c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 208, 384, 135));
 }
 
 void add_password_prompt(rt::WindowSpec& window) {

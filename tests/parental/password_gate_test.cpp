@@ -94,6 +94,7 @@ TEST_F(PasswordGateTest, ANewSavedPasswordReplacesTheOldOne) {
     parental::save_parental_settings();
     enter("907184");
     control("编辑框7").set_text("2468");
+    control("编辑框12").set_text("2468");
     click("按钮5");
     EXPECT_FALSE(panel_open());
     enter("907184");
@@ -118,6 +119,7 @@ TEST_F(PasswordGateTest, LegacyPlainTextPasswordOpensAndIsHashedAtTheNextSave) {
     EXPECT_EQ(rt::ini_read(parental::settings_file_path(), "密码"_gbk, "密码"_gbk), "letmein");
     enter("letmein");
     control("编辑框7").set_text("letmein");
+    control("编辑框12").set_text("letmein");
     click("按钮5");
     std::string stored = rt::ini_read(parental::settings_file_path(), "密码"_gbk, "密码"_gbk);
     EXPECT_TRUE(parental::is_hashed_password(stored));
@@ -150,4 +152,52 @@ TEST_F(PasswordGateTest, ASettingsFileWithoutAPasswordKeepsTheDefaultOneInForce)
         EXPECT_TRUE(panel_open()) << file;
         control("分组框6").hide();
     }
+}
+
+TEST_F(PasswordGateTest, TheDefaultIsShownAndTheParentLedToTheirOwnOnlyWhileItIsStored) {
+    parental::save_parental_settings(); // first run: the default
+    click("按钮3");
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签9").text()), "默认密码：907184");
+    control("编辑框10").set_text("907184");
+    click("按钮7");
+    ASSERT_TRUE(panel_open());
+    EXPECT_TRUE(control("标签11").visible()) << "no notice asks for the parent's own password";
+    EXPECT_TRUE(control("编辑框7").has_focus());
+
+    control("编辑框7").set_text("5150");
+    control("编辑框12").set_text("5150");
+    click("按钮5");
+    ASSERT_FALSE(panel_open());
+    click("按钮3");
+    EXPECT_EQ(control("标签9").text(), "") << "the default shows after the parent set their own";
+    control("编辑框10").set_text("5150");
+    click("按钮7");
+    EXPECT_TRUE(panel_open());
+    EXPECT_FALSE(control("标签11").visible());
+}
+
+TEST_F(PasswordGateTest, AFileWithTheParentsOwnPasswordNeverShowsTheDefault) {
+    std::string hashed = *parental::hash_password("8642");
+    program_dir.write("peizi.ini", "[密码]\r\n密码="_gbk + hashed + "\r\n");
+    click("按钮3");
+    EXPECT_EQ(control("标签9").text(), "");
+    EXPECT_EQ(program_dir.read("peizi.ini").find("907184"), std::string::npos);
+}
+
+TEST_F(PasswordGateTest, APasswordTypedDifferentlyTwiceSavesNothing) {
+    parental::save_parental_settings();
+    const std::string before = program_dir.read("peizi.ini");
+    enter("907184");
+    find<rt::CheckBox>("选择框3").set_checked(false);
+    for (auto [first, second] : {std::pair{"2468", "2486"}, std::pair{"2468", ""}}) {
+        messages.clear();
+        control("编辑框7").set_text(first);
+        control("编辑框12").set_text(second);
+        click("按钮5");
+        EXPECT_EQ(message_texts(), std::vector<std::string>{"两次输入的密码不一样，设置没有保存"});
+        EXPECT_TRUE(panel_open());
+        EXPECT_EQ(program_dir.read("peizi.ini"), before);
+    }
+    enter("907184");
+    EXPECT_TRUE(panel_open()) << "the old password no longer opens";
 }

@@ -49,6 +49,9 @@ class Control {
     void hide() { set_visible(false); }
     bool enabled() const;
     void set_enabled(bool enabled);
+    // Keyboard input goes to this control (once its window is active).
+    void set_focus();
+    bool has_focus() const;
 
     // Caption or contents, GBK; empty for kinds without a text.
     std::string text() const;

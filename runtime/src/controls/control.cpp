@@ -70,6 +70,15 @@ void Control::set_enabled(bool enabled) {
     if (impl_->widget)
         impl_->widget->setEnabled(enabled);
 }
+void Control::set_focus() {
+    if (impl_->widget)
+        impl_->widget->setFocus(Qt::OtherFocusReason);
+}
+bool Control::has_focus() const {
+    // The window may not be active (tests, a display without a window manager): the control
+    // that has the window's focus counts.
+    return impl_->widget && impl_->widget->window()->focusWidget() == impl_->widget;
+}
 
 std::string Control::text() const {
     return impl_->ops->text ? impl_->ops->text(*impl_) : std::string();
