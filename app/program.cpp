@@ -6,6 +6,7 @@
 
 #include "catalog/catalog_state.h"
 #include "catalog/category_buttons.h"
+#include "catalog/name_categories.h"
 #include "catalog/search_box.h"
 #include "net/service_address.h"
 #include "net/update.h"
@@ -17,12 +18,14 @@
 #include "playback/text_panel.h"
 #include "playback/volume.h"
 #include "playback/window_geometry.h"
+#include "shell/category_lookup.h"
 #include "shell/layouts.h"
 #include "shell/main_window.h"
 
 namespace app {
 
 void bind_main_window_handlers(rt::Window& window) {
+    shell::set_category_lookup(catalog::categories_listing);
     window.bind(rt::WindowEvent::Created, on_main_window_created);
     // Nothing is saved at close: the process simply ends.
     window.bind(rt::WindowEvent::Destroying, [] { rt::end_process(0); });

@@ -6,8 +6,10 @@
 #include "play_item.h"
 #include "playback_state.h"
 #include "runtime/files.h"
+#include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
+#include "shell/category_lookup.h"
 #include "shell/main_window.h"
 #include "shell/version_label.h"
 
@@ -66,6 +68,20 @@ void refresh_local_copy(rt::ListView list, int row, const std::string& tail) {
     }
 }
 
+// An entry plays only while one of the categories listing it is open, however it was reached:
+// the recent list, a search, or a list shown before the parent closed its category. A name no
+// catalog lists plays.
+bool closed_by_parent(std::string_view name) {
+    const std::vector<int> flags = shell::categories_listing(name);
+    if (flags.empty())
+        return false;
+    rt::Window& window = shell::main_window();
+    for (int flag : flags)
+        if (window.find<rt::CheckBox>("选择框"_gbk + std::to_string(flag)).checked())
+            return false;
+    return true;
+}
+
 } // namespace
 
 void record_recent_name(std::string_view name) {
@@ -92,7 +108,12 @@ void activate_list_entry() {
         return; // a double-click beside the rows
     const std::string address = list.cell(row, address_column);
     const std::string tail = after_last(address, '/');
-    playback_state().current_file_name = after_last(tail, '\\');
+    const std::string name = after_last(tail, '\\');
+    if (closed_by_parent(name)) {
+        rt::message_box("该栏目被家长关闭!"_gbk); // checked before anything is recorded or fetched
+        return;
+    }
+    playback_state().current_file_name = name;
     record_recent_name(playback_state().current_file_name);
     refresh_local_copy(list, row, tail);
     play_item(list.cell(list.current_row(), address_column));

@@ -1,6 +1,9 @@
 // A double-click on the content list plays the entry in its player, keeping the local copy
 // fresh; the recent-names file; the refusal outside the allowed time.
+#include "catalog/catalog_format.h"
 #include "catalog/catalog_state.h"
+#include "catalog/content_list.h"
+#include "catalog/name_categories.h"
 #include "net/downloads.h"
 #include "net/service_address.h"
 #include "parental/play_time_policy.h"
@@ -12,6 +15,7 @@
 #include "runtime/clock.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
+#include "shell/category_lookup.h"
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
 
@@ -36,8 +40,10 @@ class PlayRoutineTest : public testsupport::MainWindowFixture {
         playback::reset_playback_state();
         parental::bind_play_time_timer(window);
         playback::bind_content_list(window);
+        shell::set_category_lookup(catalog::categories_listing);
     }
     void TearDown() override {
+        shell::set_category_lookup(nullptr);
         playback::reset_playback_state();
         MainWindowFixture::TearDown();
     }
@@ -190,3 +196,46 @@ TEST_F(PlayRoutineTest, OutsideTheAllowedTimeTheMessageComesFirstThenTheOpeningA
 }
 
 } // namespace
+
+// A closed category stays closed for its entries wherever they are found (the recent list, a
+// search result): refused before anything is recorded, asked for or fetched. An entry that an
+// open category lists too, or that no catalog lists, plays.
+TEST_F(PlayRoutineTest, AClosedCategorysEntriesDoNotPlayFromTheRecentListOrASearch) {
+    net::service_address().content_base_url = service.content_address();
+    const std::string key = catalog::catalog_key();
+    program_dir.write("data/成语故事.ini",
+                      catalog::pack_catalog({"守株待兔.swf"_gbk, "共享.mp3"_gbk}, key));
+    program_dir.write("data/儿童故事.ini", catalog::pack_catalog({"共享.mp3"_gbk}, key));
+    for (const char* name : {"守株待兔.swf", "共享.mp3", "无名.swf"})
+        service.put(name, std::string(1000, 'x'));
+    find<rt::CheckBox>("选择框2").set_checked(false); // 成语故事 closed
+    program_dir.write("cy.txt", "");
+
+    struct Case {
+        const char* name;
+        bool plays;
+    } cases[] = {{"守株待兔.swf", false}, {"共享.mp3", true}, {"无名.swf", true}};
+    for (const Case& c : cases) {
+        messages.clear();
+        const std::string cy_before = program_dir.read("cy.txt");
+        const std::vector<std::string> players_before = visible_players();
+        const std::string movie_before = find<rt::FlashPlayer>("Flash播放器1").movie();
+        list().remove_all_rows();
+        // As the recent list and a search fill rows: the service's address while no copy is here.
+        int row = add_row("title", service.content_address() + rt::utf8_to_gbk(c.name), "*");
+        double_click(row);
+        if (c.plays) {
+            EXPECT_TRUE(message_texts().empty()) << c.name;
+            EXPECT_NE(program_dir.read("cy.txt"), cy_before) << c.name;
+            wait_for_downloads();
+            EXPECT_TRUE(program_dir.exists(std::string("data/") + c.name)) << c.name;
+        } else {
+            EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"});
+            EXPECT_EQ(program_dir.read("cy.txt"), cy_before) << "recorded";
+            EXPECT_TRUE(net::download_tasks().empty()) << "a download started";
+            EXPECT_FALSE(program_dir.exists(std::string("data/") + c.name));
+            EXPECT_EQ(visible_players(), players_before) << "the players changed";
+            EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), movie_before);
+        }
+    }
+}

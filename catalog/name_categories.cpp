@@ -1,0 +1,48 @@
+#include "name_categories.h"
+
+#include "catalog_format.h"
+#include "category_buttons.h"
+#include "content_list.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "shell/category_tables.h"
+
+#include <algorithm>
+
+namespace catalog {
+namespace {
+
+constexpr int parenting_flag = 16;
+
+// Whether the stored catalog at this program-relative path lists the name.
+bool catalog_lists(const std::string& relative_path, std::string_view name) {
+    const std::string stored = rt::read_file(rt::program_directory() + relative_path);
+    if (stored.empty())
+        return false;
+    // A catalog whose key differs lists nothing here; the list itself says so when shown.
+    const UnscrambledCatalog catalog = unscramble_catalog_text(stored, catalog_key());
+    const std::vector<std::string_view> lines = split_list_lines(catalog.body);
+    return std::find(lines.begin(), lines.end(), name) != lines.end();
+}
+
+} // namespace
+
+std::vector<int> categories_listing(std::string_view name) {
+    std::vector<int> flags;
+    for (const shell::TopCategory& category : shell::top_categories())
+        if (category.catalog && catalog_lists(rt::utf8_to_gbk(category.catalog), name))
+            flags.push_back(category.number);
+    const auto titles = shell::topic_page_titles();
+    for (const shell::TopicButton& topic : shell::topic_buttons()) {
+        const std::string path =
+            topic_catalog_path(topic.page, rt::utf8_to_gbk(titles[static_cast<size_t>(topic.page)]),
+                               rt::utf8_to_gbk(topic.caption));
+        if (catalog_lists(path, name)) {
+            flags.push_back(parenting_flag);
+            break;
+        }
+    }
+    return flags;
+}
+
+} // namespace catalog

@@ -1,0 +1,15 @@
+// Which categories' stored catalogs list a content file name.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace catalog {
+
+// The open-flag numbers (选择框N) of the categories whose catalogs under "data" list `name`:
+// a bar category's own number, and the parenting flag for any topic catalog. Empty when no
+// catalog lists it. Reads the catalogs afresh: a play request is rare, and a catalog may have
+// been refreshed since.
+std::vector<int> categories_listing(std::string_view name);
+
+} // namespace catalog

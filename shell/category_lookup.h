@@ -1,0 +1,20 @@
+// Which categories list a content file name, for the play routine: an entry reached from the
+// recent list or a search (or from a list shown before the parent closed its category) plays
+// only while one of its categories is open. The catalog module knows the catalogs; the entry
+// hands its lookup in here, where playback can reach it.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+// The numbers of the parent's open flags (选择框N) of the categories whose stored catalogs list
+// `name` (GBK); empty when no catalog lists it.
+using CategoryLookup = std::vector<int> (*)(std::string_view name);
+
+void set_category_lookup(CategoryLookup lookup);
+// The lookup's answer; empty when none was handed in.
+std::vector<int> categories_listing(std::string_view name);
+
+} // namespace shell
