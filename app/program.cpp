@@ -27,8 +27,11 @@ namespace app {
 void bind_main_window_handlers(rt::Window& window) {
     shell::set_category_lookup(catalog::categories_listing);
     window.bind(rt::WindowEvent::Created, on_main_window_created);
-    // Nothing is saved at close: the process simply ends.
-    window.bind(rt::WindowEvent::Destroying, [] { rt::end_process(0); });
+    // Nothing is saved at close: the process simply ends, leaving no update download behind.
+    window.bind(rt::WindowEvent::Destroying, [] {
+        net::discard_update_download();
+        rt::end_process(0);
+    });
     catalog::bind_category_buttons(window);
     catalog::bind_search_box(window);
     parental::bind_settings_panel(window);

@@ -18,6 +18,8 @@ set(LANMEI_HTTP_LOW_SPEED_SECONDS "30" CACHE STRING
     "How long a synchronous GET or HEAD may stay below the low-speed limit")
 set(LANMEI_STARTUP_NETWORK_SECONDS "5" CACHE STRING
     "Bound shared by all network requests made before the main window appears")
+set(LANMEI_UPDATE_DOWNLOAD_LIMIT_MIB "256" CACHE STRING
+    "Largest update package the program downloads, and the most its archive may unpack, in MiB")
 set(LANMEI_FILE_VERSION "${PROJECT_VERSION}" CACHE STRING "File version recorded in the program file")
 
 if(NOT LANMEI_CATALOG_KEY MATCHES "^[0-9][0-9][0-9]$")
@@ -28,7 +30,8 @@ if(NOT LANMEI_SCRAMBLER_KEYS MATCHES "^[0-9][0-9](,[0-9][0-9])*$")
 endif()
 
 foreach(number_setting LANMEI_HTTP_TIME_LIMIT_SECONDS LANMEI_HTTP_LOW_SPEED_BYTES_PER_SECOND
-                       LANMEI_HTTP_LOW_SPEED_SECONDS LANMEI_STARTUP_NETWORK_SECONDS)
+                       LANMEI_HTTP_LOW_SPEED_SECONDS LANMEI_STARTUP_NETWORK_SECONDS
+                       LANMEI_UPDATE_DOWNLOAD_LIMIT_MIB)
     if(NOT ${number_setting} MATCHES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?$")
         message(FATAL_ERROR "${number_setting} must be a whole number from 1 to 99999")
     endif()

@@ -4,6 +4,7 @@
 #include "net/gateway.h"
 #include "net/gateway_codec.h"
 #include "net/update_install.h"
+#include "net/update_refusal.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/message_box.h"
@@ -46,16 +47,56 @@ rt::Window& update_window() {
     return *update_state().update_window;
 }
 
-void refuse(UpdateRefusal) {
-    rt::message_box(update_refused_message());
+struct UpdateSeams {
+    std::optional<std::int64_t> download_limit_bytes;
+};
+
+UpdateSeams& seams() {
+    static UpdateSeams s;
+    return s;
 }
 
-void start_downloaded_program(const std::string& downloaded, const std::string& installed) {
+void remove_private_folder() {
     UpdateState& state = update_state();
-    std::string private_folder = state.private_folder;
+    if (!state.private_folder.empty())
+        rt::remove_directory_tree(state.private_folder);
+    state.private_folder.clear();
+}
+
+// The download is of no further use: its folder goes first, then the parent is told why.
+void refuse(UpdateRefusal refusal) {
+    remove_private_folder();
+    rt::message_box(update_refusal_message(refusal));
+}
+
+// An update package holds the program and perhaps a few files beside it; nothing it brings
+// may unpack to more than the download itself may be, nor unpack far beyond its own size the
+// way no program compresses.
+rt::ZipLimits update_archive_limits() {
+    rt::ZipLimits limits;
+    limits.most_entries = 1000;
+    limits.most_bytes = update_download_limit_bytes();
+    limits.most_bytes_per_archive_byte = 100;
+    return limits;
+}
+
+std::optional<UpdateRefusal> refusal_for(rt::ZipEntryExtraction extraction) {
+    switch (extraction) {
+    case rt::ZipEntryExtraction::Extracted:
+        return std::nullopt;
+    case rt::ZipEntryExtraction::NotFound:
+        return UpdateRefusal::NoProgram;
+    case rt::ZipEntryExtraction::OverLimits:
+        return UpdateRefusal::TooLarge;
+    case rt::ZipEntryExtraction::Damaged:
+        break;
+    }
+    return UpdateRefusal::DamagedArchive;
+}
+
+void start_downloaded_program(const std::string& program) {
     UpdateRefusal refusal =
-        start_verified_update(downloaded, installed, build_settings::file_version,
-                              [&] { rt::remove_directory_tree(private_folder); });
+        start_verified_update(program, build_settings::file_version, remove_private_folder);
     refuse(refusal);
 }
 
@@ -68,6 +109,7 @@ UpdateState& update_state() {
 }
 
 void reset_update_state() {
+    discard_update_download();
     UpdateState& state = update_state();
     state.update_window.reset();
     state.update_task.reset();
@@ -119,16 +161,19 @@ void open_update_window(std::string_view address, std::string_view file_path, in
     state.update_file = file_path;
     state.update_connections = connections >= 1 && connections <= 10 ? connections : 1;
     // A second update window replaces the first one; its download ends with it.
+    discard_update_download();
     state.update_window.reset();
-    state.update_task.reset();
     rt::Window* owner = shell::has_main_window() ? &shell::main_window() : nullptr;
     state.update_window = std::make_unique<rt::Window>(shell::update_window_layout(), owner);
     rt::Window& window = *state.update_window;
     window.bind(rt::WindowEvent::Created, on_update_window_created);
     window.bind("时钟1"_gbk, rt::ControlEvent::Tick, on_update_timer);
-    // Closed by the user, the window stops acting; the download runs on unheeded.
-    window.bind(rt::WindowEvent::Destroying,
-                [&window] { window.find<rt::Timer>("时钟1"_gbk).set_interval_ms(0); });
+    // Closed by the user, the window stops acting. Nothing would act on the download any
+    // more, so it stops too and its folder goes.
+    window.bind(rt::WindowEvent::Destroying, [&window] {
+        window.find<rt::Timer>("时钟1"_gbk).set_interval_ms(0);
+        discard_update_download();
+    });
     // Over the middle of the main window, where the child and the parent are looking.
     if (owner)
         window.move_to(owner->left() + (owner->width() - window.width()) / 2,
@@ -156,6 +201,7 @@ void on_update_window_created() {
     state.update_settings.target_path =
         state.private_folder + "\\" + std::string(file_name_of(state.update_file));
     state.update_settings.on_event = on_update_download_event;
+    state.update_settings.most_bytes = update_download_limit_bytes();
     state.update_task = std::make_unique<rt::DownloadTask>();
     state.update_task->start(state.update_settings);
 }
@@ -169,6 +215,11 @@ int on_update_download_event(rt::DownloadEvent event, std::int64_t value, int) {
         update_window().control("标签1"_gbk).set_text(megabytes_text(value));
     } else if (event == rt::DownloadEvent::Complete) {
         state.update_finished = 1;
+    } else if (event == rt::DownloadEvent::TooLarge) {
+        refuse(UpdateRefusal::TooLarge);
+    } else if (event == rt::DownloadEvent::Failed) {
+        // Nothing came to act on; the window keeps showing the last progress.
+        remove_private_folder();
     }
     return 0;
 }
@@ -200,20 +251,28 @@ void on_update_timer() {
     if (state.update_finished != 1)
         return;
     state.update_finished = 0;
-    std::string downloaded =
-        state.private_folder + "\\" + std::string(file_name_of(state.update_file));
-    if (is_zip_address(state.update_address)) {
-        if (rt::extract_zip(downloaded, state.private_folder) != 1) {
-            rt::message_box("解压错误"_gbk);
-            return;
-        }
-        std::string_view name = file_name_of(state.update_file);
-        std::string program_name = std::string(name.substr(0, name.size() - 3)) + "exe";
-        start_downloaded_program(state.private_folder + "\\" + program_name,
-                                 rt::program_directory() + "\\" + program_name);
-    } else {
-        start_downloaded_program(downloaded, state.update_file);
+    std::string_view name = file_name_of(state.update_file);
+    std::string downloaded = state.private_folder + "\\" + std::string(name);
+    if (!is_zip_address(state.update_address)) {
+        start_downloaded_program(downloaded);
+        return;
     }
+    // Only the program is taken from the archive, and only into the private folder: the
+    // archive's other files never reach the disk.
+    std::string program_name = std::string(name.substr(0, name.size() - 3)) + "exe";
+    rt::ZipEntryExtraction extraction = rt::extract_zip_entry(
+        downloaded, program_name, state.private_folder, update_archive_limits());
+    if (std::optional<UpdateRefusal> refusal = refusal_for(extraction)) {
+        refuse(*refusal);
+        return;
+    }
+    start_downloaded_program(state.private_folder + "\\" + program_name);
+}
+
+void discard_update_download() {
+    UpdateState& state = update_state();
+    state.update_task.reset(); // stops the transfer; no further events
+    remove_private_folder();
 }
 
 std::string megabytes_text(std::int64_t bytes) {
@@ -225,8 +284,16 @@ std::string speed_text(std::int64_t bytes_per_second) {
     return shortest_decimal(static_cast<double>(bytes_per_second) / 1024.0) + "K/s";
 }
 
-std::string update_refused_message() {
-    return "升级文件没有通过发布者签名的校验，未安装"_gbk;
+std::int64_t update_download_limit_bytes() {
+    if (seams().download_limit_bytes)
+        return *seams().download_limit_bytes;
+    return std::int64_t{build_settings::update_download_limit_mib} * 1024 * 1024;
 }
+
+namespace testing {
+void set_update_download_limit(std::optional<std::int64_t> bytes) {
+    seams().download_limit_bytes = bytes;
+}
+} // namespace testing
 
 } // namespace net

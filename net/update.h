@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,9 @@ struct UpdateState {
     std::unique_ptr<rt::DownloadTask> update_task;
     rt::DownloadSettings update_settings;
     std::unique_ptr<rt::Window> update_window;
-    std::string private_folder; // only this user may enter it; no final "\"
+    // Only this user may enter it; no final "\". Removed, and emptied here, on every way the
+    // update ends: refused, started, failed, its window closed, the program closing.
+    std::string private_folder;
 };
 
 UpdateState& update_state();
@@ -41,11 +44,21 @@ void on_update_window_created();
 int on_update_download_event(rt::DownloadEvent event, std::int64_t value, int task_id);
 void on_update_timer();
 
+// Stops the update's download and removes its private folder with everything in it; the
+// window, if any, stays as it is.
+void discard_update_download();
+
 // "3.25MB" for 3407872 bytes: megabytes to two decimals, written as short as they go.
 std::string megabytes_text(std::int64_t bytes);
 // "1.5K/s" for 1536 bytes a second.
 std::string speed_text(std::int64_t bytes_per_second);
-// The message shown when a downloaded program fails its check (GBK).
-std::string update_refused_message();
+
+// The most an update may download, and the most its archive may unpack: the build setting,
+// unless a test chose another.
+std::int64_t update_download_limit_bytes();
+
+namespace testing {
+void set_update_download_limit(std::optional<std::int64_t> bytes);
+} // namespace testing
 
 } // namespace net

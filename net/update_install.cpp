@@ -1,6 +1,7 @@
 #include "update_install.h"
 
 #include "build_settings.h"
+#include "runtime/files.h"
 #include "runtime/program_file.h"
 #include "runtime/version_record.h"
 
@@ -38,13 +39,15 @@ std::optional<std::vector<unsigned long>> version_parts(std::string_view text) {
     }
 }
 
-// The whole check, on the bytes behind the descriptor.
+// The whole check, on the bytes behind the descriptor. Only a strictly newer version may
+// replace the running one: the same version again gains nothing and could bring back a build
+// the publisher withdrew under the same number.
 std::optional<UpdateRefusal> check(const rt::ProgramFile& file, const PublicKey& signer,
                                    std::string_view running_version) {
     if (verify_program_signature(file.reader(), file.size(), signer) != SignatureCheck::Valid)
         return UpdateRefusal::BadSignature;
-    if (compare_versions(rt::version_text(file.reader()), running_version) < 0)
-        return UpdateRefusal::OlderVersion;
+    if (compare_versions(rt::version_text(file.reader()), running_version) <= 0)
+        return UpdateRefusal::NotNewer;
     return std::nullopt;
 }
 
@@ -66,15 +69,21 @@ std::optional<PublicKey> trusted_update_signer() {
     return parse_public_key(build_settings::trusted_signer);
 }
 
-UpdateRefusal start_verified_update(std::string_view downloaded, std::string_view installed,
-                                    std::string_view running_version,
+std::string update_install_path() {
+    return rt::program_directory() + "\\" + rt::program_file_name();
+}
+
+UpdateRefusal start_verified_update(std::string_view downloaded, std::string_view running_version,
                                     const std::function<void()>& before_start) {
     std::optional<PublicKey> signer = trusted_update_signer();
     if (!signer)
         return UpdateRefusal::NoTrustedSigner;
+    // Without a version of its own to compare with, any signed file would count as newer.
+    if (!version_parts(running_version))
+        return UpdateRefusal::UnknownOwnVersion;
     std::unique_ptr<rt::ProgramFile> file = rt::ProgramFile::open(downloaded);
     if (!file)
-        return UpdateRefusal::Missing;
+        return UpdateRefusal::NoProgram;
     if (auto refusal = check(*file, *signer, running_version))
         return *refusal;
     if (seams().after_check)
@@ -84,6 +93,7 @@ UpdateRefusal start_verified_update(std::string_view downloaded, std::string_vie
 
     // The copy in the program directory is what starts, so it is checked again through its
     // own descriptor before it takes the final name.
+    const std::string installed = update_install_path();
     std::unique_ptr<rt::ProgramFile> copy = file->copy_beside(installed);
     if (!copy)
         return UpdateRefusal::CannotInstall;
@@ -99,8 +109,7 @@ UpdateRefusal start_verified_update(std::string_view downloaded, std::string_vie
     if (before_start)
         before_start();
     copy->replace_running_program();
-    // Asked to start, the running program ends either way.
-    return UpdateRefusal::CannotInstall;
+    return UpdateRefusal::CannotStart;
 }
 
 namespace testing {

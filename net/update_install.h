@@ -1,8 +1,9 @@
-// Starting a downloaded update: only a program file signed by the trusted signer, of this
-// version or a newer one, ever replaces the running program.
+// Starting a downloaded update: only a program file signed by the trusted signer, of a newer
+// version than the running one, ever replaces the running program, and only as its own file.
 #pragma once
 
 #include "net/code_signature.h"
+#include "net/update_refusal.h"
 
 #include <functional>
 #include <optional>
@@ -11,15 +12,6 @@
 
 namespace net {
 
-enum class UpdateRefusal {
-    NoTrustedSigner, // this build trusts no signer
-    Missing,         // no such file, or not a regular file
-    BadSignature,    // unsigned, another signer, changed or truncated
-    OlderVersion,
-    Swapped,       // another file took its place after the check
-    CannotInstall, // the copy into the program directory failed
-};
-
 // -1, 0 or 1 as the dotted version text `a` is lower than, equal to or higher than `b`; a
 // text that is not dotted whole numbers counts as lower than any version.
 int compare_versions(std::string_view a, std::string_view b);
@@ -27,12 +19,15 @@ int compare_versions(std::string_view a, std::string_view b);
 // The signer this build trusts: the build setting, unless a test chose another.
 std::optional<PublicKey> trusted_update_signer();
 
-// Checks the program file `downloaded`, installs a copy as `installed` (program paths) and
-// replaces the running process with it, started from the very bytes that were checked.
-// `before_start` runs once the copy is in place (it deletes the download). Returns only when
-// the update was refused.
-UpdateRefusal start_verified_update(std::string_view downloaded, std::string_view installed,
-                                    std::string_view running_version,
+// The one file an update may write in the program directory: the running program's own file
+// (program path). Whatever the download was called, it lands nowhere else.
+std::string update_install_path();
+
+// Checks the program file `downloaded`, installs a copy as update_install_path() and replaces
+// the running process with it, started from the very bytes that were checked. `before_start`
+// runs once the copy is in place (it removes the download). Returns only when the update was
+// refused or the new program could not start.
+UpdateRefusal start_verified_update(std::string_view downloaded, std::string_view running_version,
                                     const std::function<void()>& before_start);
 
 namespace testing {

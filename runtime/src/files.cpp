@@ -15,6 +15,7 @@ namespace {
 
 std::mutex directory_mutex;
 std::optional<std::string> chosen_program_directory;
+std::optional<std::string> chosen_temp_directory;
 
 std::string strip_final_separator(std::string path) {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
@@ -36,6 +37,11 @@ std::string program_file_name() {
 }
 
 std::string temp_directory() {
+    {
+        std::lock_guard lock(directory_mutex);
+        if (chosen_temp_directory)
+            return program_path(strip_final_separator(*chosen_temp_directory)) + "\\";
+    }
     std::error_code ec;
     std::string dir = fs::temp_directory_path(ec).string();
     if (ec || dir.empty())
@@ -109,6 +115,10 @@ namespace testing {
 void set_program_directory(std::optional<std::string> native_directory) {
     std::lock_guard lock(directory_mutex);
     chosen_program_directory = std::move(native_directory);
+}
+void set_temp_directory(std::optional<std::string> native_directory) {
+    std::lock_guard lock(directory_mutex);
+    chosen_temp_directory = std::move(native_directory);
 }
 } // namespace testing
 

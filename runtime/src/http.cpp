@@ -144,8 +144,10 @@ struct DownloadState {
     std::atomic<std::int64_t> speed{0};
     std::chrono::steady_clock::time_point began;
     std::function<int(DownloadEvent, std::int64_t, int)> on_event;
+    std::int64_t most_bytes = 0; // 0: no bound
     FILE* file = nullptr;
     bool announced = false;
+    bool too_large = false;
 
     // Events reach the program on the GUI thread, and never after the task was released.
     void post(DownloadEvent code, std::int64_t value, std::shared_ptr<DownloadState> self) {
@@ -176,6 +178,12 @@ size_t write_to_file(char* data, size_t size, size_t count, void* opaque) {
         curl_off_t length = -1;
         curl_easy_getinfo(context->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         state.post(DownloadEvent::SizeKnown, length > 0 ? length : 0, context->state);
+    }
+    // Checked before anything is written, so that a file over the bound never reaches the disk.
+    const auto incoming = static_cast<std::int64_t>(size * count);
+    if (state.most_bytes > 0 && incoming > state.most_bytes - state.received) {
+        state.too_large = true;
+        return 0; // ends the transfer
     }
     size_t written = std::fwrite(data, size, count, state.file);
     state.received += static_cast<std::int64_t>(written * size);
@@ -212,6 +220,11 @@ void run_download(std::shared_ptr<detail::DownloadState> state, std::string addr
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
         curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024);
+        // A size announced over the bound ends the transfer before the body; a body without
+        // an announced size is counted as it arrives.
+        if (state->most_bytes > 0)
+            curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                             static_cast<curl_off_t>(state->most_bytes));
         result = curl_easy_perform(curl);
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_cleanup(curl);
@@ -221,7 +234,13 @@ void run_download(std::shared_ptr<detail::DownloadState> state, std::string addr
     // Only a 200 brings the file itself: a redirect that was not followed, or any other
     // answer, brought a page about it.
     const bool got_the_file = result == CURLE_OK && status == 200;
-    if (got_the_file && closed) {
+    if (result == CURLE_FILESIZE_EXCEEDED)
+        state->too_large = true;
+    if (state->too_large) {
+        std::remove(target.c_str());
+        state->post(DownloadEvent::TooLarge, state->most_bytes, state);
+        state->post(DownloadEvent::Failed, status, state);
+    } else if (got_the_file && closed) {
         if (!state->announced)
             state->post(DownloadEvent::SizeKnown, 0, state); // an empty body
         state->post(DownloadEvent::Complete, state->received, state);
@@ -247,6 +266,7 @@ void DownloadTask::start(const DownloadSettings& settings) {
     if (state_->started.exchange(true))
         return;
     state_->on_event = settings.on_event;
+    state_->most_bytes = settings.most_bytes;
     std::thread(run_download, state_, std::string(settings.address),
                 native_path(settings.target_path))
         .detach();

@@ -5,6 +5,7 @@
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_state.h"
 #include "net/service_address.h"
+#include "net/update.h"
 #include "parental/play_time_state.h"
 #include "playback/flv_page.h"
 #include "playback/playback_state.h"
@@ -123,6 +124,23 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheProcessWithZeroAndSavesNothing) {
     window().close();
     EXPECT_EQ(exit_codes, std::vector<int>{0});
     EXPECT_EQ(settings(), settings_before);
+}
+
+TEST_F(StartupTest, ClosingTheMainWindowDuringAnUpdateLeavesNoDownloadBehind) {
+    testsupport::TempDir temp;
+    rt::testing::set_temp_directory(temp.native());
+    window().load();
+    service.put("next.exe", "the next program");
+    net::open_update_window(service.content_address() + "next.exe",
+                            rt::program_directory() + "\\next.exe", 0);
+    EXPECT_FALSE(std::filesystem::is_empty(temp.path())) << "the update's private folder";
+    std::vector<int> exit_codes;
+    rt::testing::set_end_process_hook([&](int code) { exit_codes.push_back(code); });
+    window().close();
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    net::reset_update_state();
+    rt::testing::set_temp_directory(std::nullopt);
 }
 
 TEST(SingleInstanceProcess, ASecondCopyOfTheSameFileIsRefused) {

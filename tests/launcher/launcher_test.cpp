@@ -342,9 +342,9 @@ TEST_F(LauncherTest, LeftoversOfAnInterruptedStartAreRemoved) {
 TEST(LauncherProcess, PackedExecutableStartsTheKernel) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    std::string pattern = (fs::temp_directory_path() / "lanmei-packed-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    fs::path dir = pattern;
+    // Removed on every way out of the test, a failed assertion included.
+    testsupport::TempDir temp;
+    const fs::path& dir = temp.path();
     fs::copy_file(fs::path(TEST_KERNEL_DIR) / "test_kernel_a.so", dir / "krnln.fnr");
     std::string pack = std::string(PACKER_EXECUTABLE) + " " + LAUNCHER_EXECUTABLE + " " +
                        (dir / "lanmei").string() + " --number 0x2A --key 0x01020304 " +
@@ -382,7 +382,6 @@ TEST(LauncherProcess, PackedExecutableStartsTheKernel) {
         bare_text += line;
     EXPECT_EQ(WEXITSTATUS(pclose(bare)), 0);
     EXPECT_EQ(bare_text, "Error: Invalid data in the file!\n");
-    fs::remove_all(dir);
 }
 
 TEST_F(LauncherTest, LaterStartsOfTheSamePackageUseTheFilesTheFirstOneRecorded) {

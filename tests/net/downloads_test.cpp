@@ -249,3 +249,94 @@ TEST_F(DownloadsTest, AddressesOfOtherProtocolsAreNeverDownloaded) {
         EXPECT_FALSE(targets.exists("z.swf")) << address;
     }
 }
+
+namespace {
+
+// Serves /chunked/N: N bytes in pieces, without announcing a length.
+class ChunkedServer {
+  public:
+    ChunkedServer() {
+        server_.Get(
+            "/chunked/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
+                auto left = std::make_shared<std::size_t>(std::stoul(request.matches[1].str()));
+                response.set_chunked_content_provider(
+                    "application/octet-stream", [left](size_t, httplib::DataSink& sink) {
+                        std::string piece(std::min<std::size_t>(*left, 1000), 'c');
+                        *left -= piece.size();
+                        if (!piece.empty())
+                            sink.write(piece.data(), piece.size());
+                        if (*left == 0)
+                            sink.done();
+                        return true;
+                    });
+            });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~ChunkedServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string address(std::size_t size) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/chunked/" + std::to_string(size);
+    }
+
+  private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+} // namespace
+
+TEST_F(DownloadsTest, TheComponentEndsABodyOverItsBoundAndDeletesIt) {
+    using enum rt::DownloadEvent;
+    ChunkedServer chunked;
+    service.put("sized.bin", std::string(5000, 's'));
+    struct Case {
+        const char* what;
+        std::string address;
+        std::int64_t most_bytes;
+        std::vector<rt::DownloadEvent> events;
+    } cases[] = {
+        {"announced, at the bound",
+         service.content_address() + "sized.bin",
+         5000,
+         {SizeKnown, Complete, Finished}},
+        {"announced, over the bound",
+         service.content_address() + "sized.bin",
+         4999,
+         {TooLarge, Failed, Finished}},
+        {"streamed, at the bound", chunked.address(5000), 5000, {SizeKnown, Complete, Finished}},
+        {"streamed, over the bound",
+         chunked.address(5001),
+         5000,
+         {SizeKnown, TooLarge, Failed, Finished}},
+        {"no bound", chunked.address(5001), 0, {SizeKnown, Complete, Finished}},
+    };
+    for (const Case& c : cases) {
+        std::vector<rt::DownloadEvent> events;
+        std::int64_t too_large_value = -1;
+        rt::DownloadSettings settings;
+        settings.address = c.address;
+        settings.target_path = target_dir() + "\\bounded.bin";
+        settings.most_bytes = c.most_bytes;
+        settings.on_event = [&](rt::DownloadEvent event, std::int64_t value, int) {
+            events.push_back(event);
+            if (event == TooLarge)
+                too_large_value = value;
+            return 0;
+        };
+        rt::DownloadTask task;
+        task.start(settings);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((events.empty() || events.back() != Finished) &&
+               std::chrono::steady_clock::now() < deadline)
+            rt::PumpingWait().wait(20);
+        EXPECT_EQ(events, c.events) << c.what;
+        bool completed = events.size() > 1 && events[events.size() - 2] == Complete;
+        EXPECT_EQ(targets.exists("bounded.bin"), completed) << c.what;
+        EXPECT_EQ(too_large_value, completed ? -1 : c.most_bytes) << c.what;
+        std::filesystem::remove(targets.path() / "bounded.bin");
+    }
+}

@@ -7,6 +7,7 @@
 #include "net/gateway.h"
 #include "net/update.h"
 #include "net/update_install.h"
+#include "net/update_refusal.h"
 #include "runtime/elf_notes.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
@@ -71,7 +72,9 @@ std::string payload(const net::SecretKey* key, const std::function<void(std::str
     return dir.read("p");
 }
 
-std::string with_older_version(std::string bytes) {
+// The program with another first digit in its version record: '0' makes "3.0.0.0" older,
+// '9' newer.
+std::string with_major_version(std::string bytes, char digit) {
     const std::string copy = bytes;
     auto read = [&copy](std::uint64_t offset, std::span<std::uint8_t> out) {
         if (offset > copy.size() || out.size() > copy.size() - offset)
@@ -81,8 +84,49 @@ std::string with_older_version(std::string bytes) {
     };
     auto note = rt::find_elf_note(read, rt::version_note_name, rt::version_note_type);
     EXPECT_TRUE(note.has_value());
-    bytes[note->offset] = '0'; // "3.0.0.0" becomes "0.0.0.0"
+    bytes[note->offset] = digit;
     return bytes;
+}
+
+// The program asking for a program loader that is not there: the system refuses to start it
+// and the start returns, so a test that gets this far still runs on.
+std::string with_missing_loader(std::string bytes) {
+    std::size_t loader = bytes.find("ld-linux");
+    EXPECT_NE(loader, std::string::npos);
+    if (loader != std::string::npos)
+        bytes.replace(loader, 8, "ld-lunix");
+    return bytes;
+}
+
+// A genuine signed release of a newer version: what an update server may send under any name.
+std::string newer_release() {
+    net::SecretKey secret = trusted_secret();
+    return payload(&secret, [](std::string& b) { b = with_major_version(b, '9'); });
+}
+
+// Programs that cannot start, signed by `key` unless it is null. Tests that run in this
+// process refuse only such programs: should a check let one through, the test sees the failed
+// start instead of this process being replaced.
+std::string release_that_cannot_start(const net::SecretKey* key, char major_version) {
+    return payload(key, [major_version](std::string& b) {
+        b = with_missing_loader(with_major_version(b, major_version));
+    });
+}
+
+// A signed newer release that passes every check but cannot start.
+std::string newer_release_that_cannot_start() {
+    net::SecretKey secret = trusted_secret();
+    return release_that_cannot_start(&secret, '9');
+}
+
+std::string zip_of(const std::vector<ZipEntry>& entries) {
+    testsupport::TempDir d;
+    EXPECT_TRUE(testsupport::write_zip((d.path() / "a.zip").string(), entries));
+    return d.read("a.zip");
+}
+
+std::string message(net::UpdateRefusal refusal) {
+    return rt::gbk_to_utf8(net::update_refusal_message(refusal));
 }
 
 class UpdateTest : public ::testing::Test {
@@ -91,6 +135,8 @@ class UpdateTest : public ::testing::Test {
         net::reset_update_state();
         net::gateway_state() = {};
         rt::testing::set_program_directory(program_dir.native());
+        // The update's private folders land here, where the test sees every one left behind.
+        rt::testing::set_temp_directory(temp_root.native());
         // The program file itself answers the version label: this test program carries the
         // build's version record.
         fs::copy_file("/proc/self/exe",
@@ -118,6 +164,8 @@ class UpdateTest : public ::testing::Test {
         net::gateway_state() = {};
         rt::testing::set_message_box_responder(nullptr);
         rt::testing::set_program_directory(std::nullopt);
+        rt::testing::set_temp_directory(std::nullopt);
+        net::testing::set_update_download_limit(std::nullopt);
         net::testing::set_after_check_hook(nullptr);
         net::testing::set_trusted_update_signer(
             net::parse_public_key(build_settings::trusted_signer));
@@ -134,11 +182,14 @@ class UpdateTest : public ::testing::Test {
         sqlite3_close(db);
     }
 
-    // Publishes `name` with these bytes, answers Yes, waits for the download and lets the
-    // window's timer act on it. Returns the messages after the prompt.
-    std::vector<std::string> run_update(const std::string& name, const std::string& bytes,
+    // Publishes `name` (with these bytes unless they are null), answers Yes, waits until the
+    // download has ended and lets the window's timer act on a completed one. Returns the
+    // messages after the prompt.
+    std::vector<std::string> run_update(const std::string& name,
+                                        const std::optional<std::string>& bytes,
                                         const std::string& query = {}) {
-        service.put(name, bytes);
+        if (bytes)
+            service.put(name, *bytes);
         publish("9.9", service.content_address() + name + query);
         calls.clear();
         answer = rt::MessageAnswer::Yes;
@@ -146,22 +197,30 @@ class UpdateTest : public ::testing::Test {
         EXPECT_TRUE(net::update_state().update_window) << name;
         if (!net::update_state().update_window)
             return calls;
+        // A download that ends in any other way than complete takes its folder with it.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (net::update_state().update_finished != 1 &&
+               !net::update_state().private_folder.empty() &&
                std::chrono::steady_clock::now() < deadline)
             rt::PumpingWait().wait(20);
-        EXPECT_EQ(net::update_state().update_finished, 1) << name << " did not download";
-        rt::testing::fire_timer(update_window().find<rt::Timer>("时钟1"_gbk));
+        EXPECT_LT(std::chrono::steady_clock::now(), deadline) << name << " did not end";
+        if (net::update_state().update_finished == 1)
+            rt::testing::fire_timer(update_window().find<rt::Timer>("时钟1"_gbk));
         EXPECT_FALSE(calls.empty());
         if (!calls.empty())
             calls.erase(calls.begin()); // the prompt
         return calls;
     }
     rt::Window& update_window() { return *net::update_state().update_window; }
-    std::string downloaded(const std::string& name) const {
-        return net::update_state().private_folder + "\\" + name;
+    // What the update left in the temporary folder: nothing, on every way out.
+    std::vector<std::string> left_in_temp() const {
+        std::vector<std::string> names;
+        for (auto& entry : fs::directory_iterator(temp_root.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
     }
 
+    testsupport::TempDir temp_root;
     testsupport::TempDir program_dir;
     testsupport::TestService service;
     fs::path database;
@@ -177,7 +236,8 @@ class UpdateTest : public ::testing::Test {
 };
 
 const std::string prompt = "版本不是最新版本，是否要更新";
-const std::string refused = rt::gbk_to_utf8(net::update_refused_message());
+const std::string refused = message(net::UpdateRefusal::BadSignature);
+const std::vector<std::string> nothing_left;
 
 } // namespace
 
@@ -274,59 +334,60 @@ TEST_F(UpdateTest, RefusedProgramsNeitherRunNorChangeTheProgramDirectory) {
         crypto_sign_keypair(p.data(), s.data());
         return s;
     }();
-    const std::string valid = read_bytes(update_dir / "x.exe");
-    auto unchanged = [](std::string&) {};
+    const std::string newer = newer_release_that_cannot_start();
+    const std::string not_newer = message(net::UpdateRefusal::NotNewer);
     struct Case {
         const char* name;
         std::string program;
+        std::string message;
     };
     const Case cases[] = {
-        {"unsigned", payload(nullptr, unchanged)},
-        {"other-key", payload(&other, unchanged)},
+        {"unsigned", release_that_cannot_start(nullptr, '9'), refused},
+        {"other-key", release_that_cannot_start(&other, '9'), refused},
         {"flipped",
          [&] {
-             std::string b = valid;
+             std::string b = newer;
              b[b.size() / 3] ^= 1;
              return b;
-         }()},
-        {"truncated", valid.substr(0, valid.size() - 100)},
-        {"older", payload(&secret, [](std::string& b) { b = with_older_version(b); })},
-        {"not-a-program", std::string("#!/bin/sh\necho run\n")},
+         }(),
+         refused},
+        {"truncated", newer.substr(0, newer.size() - 100), refused},
+        {"older", release_that_cannot_start(&secret, '0'), not_newer},
+        {"same-version", release_that_cannot_start(&secret, build_settings::file_version[0]),
+         not_newer},
+        {"not-a-program", std::string("#!/no/such/shell\necho run\n"), refused},
     };
     for (const Case& c : cases) {
         std::string name = c.name;
-        std::vector<std::string> messages = run_update(name + ".zip", [&] {
-            testsupport::TempDir d;
-            EXPECT_TRUE(testsupport::write_zip((d.path() / "a.zip").string(),
-                                               {ZipEntry::program(name + ".exe", c.program),
-                                                {"peizi.ini", "[设置]\r\n密码=replaced\r\n"}}));
-            return d.read("a.zip");
-        }());
-        EXPECT_EQ(messages, std::vector<std::string>{refused}) << name;
+        std::vector<std::string> messages =
+            run_update(name + ".zip", zip_of({ZipEntry::program(name + ".exe", c.program),
+                                              {"peizi.ini", "[设置]\r\n密码=replaced\r\n"}}));
+        EXPECT_EQ(messages, std::vector<std::string>{c.message}) << name;
         EXPECT_EQ(snapshot(program_dir.path()), before) << name;
         EXPECT_TRUE(update_window().visible()) << name;
-        // Kept where it was checked, for a look at what came.
-        EXPECT_TRUE(rt::file_exists(downloaded(name + ".exe"))) << name;
+        EXPECT_EQ(left_in_temp(), nothing_left) << name;
         net::reset_update_state();
     }
 }
 
 TEST_F(UpdateTest, ASwapAfterTheCheckAndABuildWithoutSignerAreRefused) {
-    const std::string valid = read_bytes(update_dir / "x.exe");
-    std::string swapped_in = payload(nullptr, [](std::string&) {});
+    const std::string newer = newer_release_that_cannot_start();
+    std::string swapped_in = release_that_cannot_start(nullptr, '9');
     net::testing::set_after_check_hook([&](const std::string& path) {
         std::string native = rt::native_path(path);
         std::ofstream(native + ".swap", std::ios::binary) << swapped_in;
         fs::rename(native + ".swap", native);
     });
-    EXPECT_EQ(run_update("swapped.exe", valid), std::vector<std::string>{refused});
+    EXPECT_EQ(run_update("swapped.exe", newer), std::vector<std::string>{refused});
     EXPECT_EQ(snapshot(program_dir.path()), before);
+    EXPECT_EQ(left_in_temp(), nothing_left);
     net::testing::set_after_check_hook(nullptr);
     net::reset_update_state();
 
     net::testing::set_trusted_update_signer(std::nullopt);
-    EXPECT_EQ(run_update("nosigner.exe", valid), std::vector<std::string>{refused});
+    EXPECT_EQ(run_update("nosigner.exe", newer), std::vector<std::string>{refused});
     EXPECT_EQ(snapshot(program_dir.path()), before);
+    EXPECT_EQ(left_in_temp(), nothing_left);
 }
 
 TEST_F(UpdateTest, OnlyZipSpellingsAreUnpackedAndHostileArchivesFail) {
@@ -344,8 +405,10 @@ TEST_F(UpdateTest, OnlyZipSpellingsAreUnpackedAndHostileArchivesFail) {
         // Unpacked, and refused by the zip component.
         {"hostile.ZIP", escape, "解压错误"},
         {"absolute.Zip", zip({{"/tmp/lanmei-update-escaped", "bad"}}), "解压错误"},
+        // Only the program's own entry leaves the archive, so a link never becomes one on
+        // disk: this archive simply lacks the program.
         {"linked.zip", zip({ZipEntry::link("link", "/tmp"), {"link/lanmei-update-escaped", "bad"}}),
-         "解压错误"},
+         message(net::UpdateRefusal::NoProgram)},
         // Any other spelling is run as a program, and an archive is no program.
         {"mixed.zIp", escape, refused},
         {"query.zip?v=2", escape, refused},
@@ -360,12 +423,13 @@ TEST_F(UpdateTest, OnlyZipSpellingsAreUnpackedAndHostileArchivesFail) {
         EXPECT_EQ(snapshot(program_dir.path()), before) << name;
         EXPECT_FALSE(fs::exists(program_dir.path().parent_path() / "escaped.exe"));
         EXPECT_FALSE(fs::exists("/tmp/lanmei-update-escaped")) << name;
+        EXPECT_EQ(left_in_temp(), nothing_left) << name;
         net::reset_update_state();
     }
 }
 
 TEST_F(UpdateTest, TheWindowShowsSizeProgressAndNothingDividesByZero) {
-    const std::string valid = read_bytes(update_dir / "x.exe");
+    const std::string valid = newer_release_that_cannot_start();
     net::testing::set_trusted_update_signer(std::nullopt);
     run_update("shown.exe", valid);
     rt::Window& w = update_window();
@@ -381,6 +445,115 @@ TEST_F(UpdateTest, TheWindowShowsSizeProgressAndNothingDividesByZero) {
     EXPECT_EQ(w.find<rt::RangeControl>("进度"_gbk).position(), 0);
 }
 
+TEST_F(UpdateTest, EveryWayOutTellsItsOwnReasonAndLeavesNoPrivateFolder) {
+    const std::string newer = newer_release_that_cannot_start();
+    const std::string own_name = rt::gbk_to_utf8(rt::program_file_name());
+    // Deflated zeros: a few kilobytes of archive that would unpack to 16 MiB.
+    const std::string bomb = zip_of({ZipEntry::program("bomb.exe", std::string(16 << 20, '\0'))});
+    const std::string crowded = [&] {
+        std::vector<ZipEntry> entries;
+        for (int i = 0; i < 1000; ++i)
+            entries.push_back({"empty" + std::to_string(i)});
+        entries.push_back(ZipEntry::program("crowded.exe", newer));
+        return zip_of(entries);
+    }();
+    struct Case {
+        const char* name;
+        std::optional<std::string> served; // nothing: the service answers 404
+        std::vector<std::string> messages;
+        std::function<void()> arrange = [] {};
+    };
+    const Case cases[] = {
+        {"empty.zip",
+         zip_of({ZipEntry::program("other.exe", newer), {"empty.exe/readme", "a folder"}}),
+         {message(net::UpdateRefusal::NoProgram)}},
+        {"junk.zip", std::string("no archive at all"), {"解压错误"}},
+        {"bomb.zip", bomb, {message(net::UpdateRefusal::TooLarge)}},
+        {"crowded.zip", crowded, {message(net::UpdateRefusal::TooLarge)}},
+        {"huge.exe",
+         newer,
+         {message(net::UpdateRefusal::TooLarge)},
+         [&] { net::testing::set_update_download_limit(newer.size() - 1); }},
+        {"missing.exe", std::nullopt, {}},
+        // Installed as the program's own file, which then would not start.
+        {"stuck.exe", newer, {message(net::UpdateRefusal::CannotStart)}},
+        {"blocked.exe",
+         newer,
+         {message(net::UpdateRefusal::CannotInstall)},
+         [&] {
+             // A folder with a file in it where the program's file should go.
+             fs::remove(program_dir.path() / own_name);
+             program_dir.write(own_name + "/inside", "in the way");
+         }},
+        {"gone.exe",
+         newer,
+         {message(net::UpdateRefusal::CannotInstall)},
+         [&] { rt::testing::set_program_directory((program_dir.path() / "gone").string()); }},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        auto expected_files = snapshot(program_dir.path());
+        // Only a failed start comes after the installation.
+        if (c.messages == std::vector<std::string>{message(net::UpdateRefusal::CannotStart)})
+            expected_files[own_name] = newer;
+        EXPECT_EQ(run_update(c.name, c.served), c.messages) << c.name;
+        EXPECT_EQ(left_in_temp(), nothing_left) << c.name;
+        EXPECT_TRUE(update_window().visible()) << c.name;
+        EXPECT_EQ(snapshot(program_dir.path()), expected_files) << c.name;
+        net::reset_update_state();
+        net::testing::set_update_download_limit(std::nullopt);
+        rt::testing::set_program_directory(program_dir.native());
+    }
+}
+
+TEST_F(UpdateTest, ClosingTheWindowStopsTheDownloadAndRemovesItsFolder) {
+    service.put("slow.exe", newer_release_that_cannot_start());
+    publish("9.9", service.content_address() + "slow.exe");
+    answer = rt::MessageAnswer::Yes;
+    net::check_for_update();
+    ASSERT_TRUE(net::update_state().update_window);
+    EXPECT_EQ(left_in_temp().size(), 1u) << "the private folder while it downloads";
+    update_window().close();
+    // Released, the task stops and delivers no further events.
+    EXPECT_FALSE(net::update_state().update_task);
+    EXPECT_EQ(left_in_temp(), nothing_left);
+    EXPECT_EQ(calls, std::vector<std::string>{prompt});
+}
+
+TEST_F(UpdateTest, OnlyANewerVersionThanAReadableOwnOneIsInstalled) {
+    const std::string newer = newer_release_that_cannot_start();
+    const net::SecretKey secret = trusted_secret();
+    const std::string same = release_that_cannot_start(&secret, build_settings::file_version[0]);
+    struct Case {
+        const char* program;
+        const std::string& bytes;
+        const char* running_version;
+        net::UpdateRefusal expected;
+    } cases[] = {
+        {"newer", newer, "", net::UpdateRefusal::UnknownOwnVersion},
+        {"newer", newer, "abc", net::UpdateRefusal::UnknownOwnVersion},
+        {"newer", newer, "3.x", net::UpdateRefusal::UnknownOwnVersion},
+        {"newer", newer, "3..0", net::UpdateRefusal::UnknownOwnVersion},
+        {"newer", newer, "9.0.0.0", net::UpdateRefusal::NotNewer},
+        {"newer", newer, "10.0", net::UpdateRefusal::NotNewer},
+        {"same", same, build_settings::file_version, net::UpdateRefusal::NotNewer},
+        {"same", same, "3.0", net::UpdateRefusal::NotNewer},
+        // The control: past every check, up to the start.
+        {"newer", newer, "8.9.9.9", net::UpdateRefusal::CannotStart},
+    };
+    testsupport::TempDir downloads;
+    for (const Case& c : cases) {
+        downloads.write(c.program, c.bytes);
+        std::string path = rt::program_path((downloads.path() / c.program).string());
+        EXPECT_EQ(net::start_verified_update(path, c.running_version, nullptr), c.expected)
+            << c.program << " over " << c.running_version;
+        if (c.expected != net::UpdateRefusal::CannotStart) {
+            EXPECT_EQ(snapshot(program_dir.path()), before)
+                << c.program << " over " << c.running_version;
+        }
+    }
+}
+
 namespace {
 
 struct DriverRun {
@@ -389,14 +562,16 @@ struct DriverRun {
     std::string output;
 };
 
-DriverRun run_driver(const testsupport::TempDir& program, const std::string& service_address) {
+DriverRun run_driver(const testsupport::TempDir& program, const testsupport::TempDir& temp,
+                     const std::string& service_address) {
     testsupport::TempDir out;
     std::string output = (out.path() / "driver.out").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT, 0600);
     std::string key = net::to_hex(trusted_public());
-    std::vector<std::string> args = {LANMEI_UPDATE_DRIVER, program.native(), service_address, key};
+    std::vector<std::string> args = {LANMEI_UPDATE_DRIVER, program.native(), temp.native(),
+                                     service_address, key};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -422,42 +597,52 @@ std::map<std::string, std::string> marker_of(const testsupport::TempDir& program
 
 } // namespace
 
-TEST_F(UpdateTest, AVerifiedUpdateReplacesTheRunningProcess) {
+TEST_F(UpdateTest, AVerifiedUpdateReplacesTheRunningProcessAsItsOwnFileOnly) {
+    const std::string release = newer_release();
+    const std::map<std::string, std::string> settings = {
+        {"peizi.ini", "[设置]\r\n密码=kept\r\n"},
+        {"cy.txt", "recently played"},
+        {"ks.swf", "the opening movie"},
+    };
     struct Case {
         std::string address_name;
         std::string bytes;
-        std::string started_as; // file name in the program directory
     } cases[] = {
-        {"x.zip",
-         [] {
-             testsupport::TempDir d;
-             testsupport::write_zip((d.path() / "x.zip").string(),
-                                    {ZipEntry::program("x.exe", read_bytes(update_dir / "x.exe")),
-                                     {"peizi.ini", "[设置]\r\n密码=replaced\r\n"},
-                                     {"ks.swf", "another movie"}});
-             return d.read("x.zip");
-         }(),
-         "x.exe"},
+        // Only the program leaves the archive.
+        {"x.zip", zip_of({ZipEntry::program("x.exe", release),
+                          {"peizi.ini", "[设置]\r\n密码=replaced\r\n"},
+                          {"ks.swf", "another movie"}})},
         // The old program's own file name: it replaces the running process, so no second copy
         // of that name ever runs beside it.
-        {"update_driver", read_bytes(update_dir / "x.exe"), "update_driver"},
+        {"update_driver", release},
+        // A genuine release served under the name of a file of the parent's or the program's:
+        // it is still installed as the program, never in that file's place.
+        {"peizi.ini", release},
+        {"cy.txt", release},
+        {"ks.swf", release},
     };
     for (const Case& c : cases) {
         testsupport::TempDir program;
-        program.write("peizi.ini", "[设置]\r\n密码=kept\r\n");
-        program.write("ks.swf", "the opening movie");
+        testsupport::TempDir temp;
+        for (const auto& [name, bytes] : settings)
+            program.write(name, bytes);
+        program.write("start-expected", "");
         service.put(c.address_name, c.bytes);
         publish("9.9", service.content_address() + c.address_name);
 
-        DriverRun run = run_driver(program, service.base_address());
+        DriverRun run = run_driver(program, temp, service.base_address());
         EXPECT_EQ(run.exit_code, 0) << c.address_name << ": " << run.output;
         std::map<std::string, std::string> marker = marker_of(program);
         EXPECT_EQ(marker["pid"], std::to_string(run.pid)) << "the same process, replaced";
-        EXPECT_EQ(marker["exe"], (program.path() / c.started_as).string());
+        EXPECT_EQ(marker["exe"], (program.path() / "update_driver").string()) << c.address_name;
         EXPECT_EQ(marker["copies"], "1");
-        EXPECT_EQ(program.read("peizi.ini"), "[设置]\r\n密码=kept\r\n");
-        EXPECT_EQ(program.read("ks.swf"), "the opening movie");
-        EXPECT_FALSE(program.exists(c.address_name == "x.zip" ? "x.zip" : "x.exe"));
+        std::map<std::string, std::string> files = snapshot(program.path());
+        EXPECT_EQ(files["update_driver"], release) << c.address_name;
+        files.erase("update_driver");
+        files.erase("started.txt");
+        files.erase("start-expected");
+        EXPECT_EQ(files, settings) << c.address_name;
+        EXPECT_TRUE(fs::is_empty(temp.path())) << c.address_name << ": the private folder is left";
         auto answered = run.output.find("answered_ms ");
         if (answered != std::string::npos && marker.count("started_ms"))
             std::printf(

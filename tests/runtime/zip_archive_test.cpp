@@ -107,3 +107,135 @@ TEST(ZipArchive, UnreadableArchivesFail) {
                               rt::program_path((dir.path() / "no-folder").string())),
               0);
 }
+
+namespace {
+
+// Bytes that deflate cannot shrink.
+std::string incompressible(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = 2463534242u;
+    for (char& c : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = static_cast<char>(state);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(ZipArchive, OneEntryLeavesTheArchiveAndNothingElse) {
+    testsupport::TempDir dir;
+    fs::create_directory(dir.path() / "out");
+    ASSERT_TRUE(testsupport::write_zip((dir.path() / "x.zip").string(),
+                                       {{"peizi.ini", "settings"},
+                                        ZipEntry::folder("docs/"),
+                                        {"sub/x.exe", "nested"},
+                                        ZipEntry::program("x.exe", "program"),
+                                        {"x.exe", "a second one"},
+                                        {"after", "after"}}));
+    EXPECT_EQ(rt::extract_zip_entry(rt::program_path((dir.path() / "x.zip").string()), "x.exe",
+                                    rt::program_path((dir.path() / "out").string()), {}),
+              rt::ZipEntryExtraction::Extracted);
+    EXPECT_EQ(listing(dir.path() / "out"), std::vector<std::string>{"x.exe"});
+    EXPECT_EQ(dir.read("out/x.exe"), "program");
+}
+
+TEST(ZipArchive, OneEntryWithinItsLimitsOrNotAtAll) {
+    const std::string big = incompressible(4000);
+    auto limits = [](std::int64_t entries, std::int64_t bytes, std::int64_t ratio) {
+        return rt::ZipLimits{entries, bytes, ratio};
+    };
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        rt::ZipLimits limits;
+        rt::ZipEntryExtraction expected;
+    };
+    using enum rt::ZipEntryExtraction;
+    const Case cases[] = {
+        {"only other names",
+         {{"y.exe", "y"}, {"sub/x.exe", "x"}, ZipEntry::folder("x.exe/")},
+         {},
+         NotFound},
+        {"an empty archive", {}, {}, NotFound},
+        {"a .. part before it", {{"../escaped", "bad"}, {"x.exe", "x"}}, {}, Damaged},
+        {"an absolute name before it",
+         {{"/tmp/lanmei-zip-escaped", "bad"}, {"x.exe", "x"}},
+         {},
+         Damaged},
+        {"entries up to the limit",
+         {{"a", "a"}, {"b", "b"}, {"x.exe", "x"}},
+         limits(3, 100, 100),
+         Extracted},
+        {"one entry too many",
+         {{"a", "a"}, {"b", "b"}, {"c", "c"}, {"x.exe", "x"}},
+         limits(3, 100, 100),
+         OverLimits},
+        {"bytes up to the limit", {{"x.exe", big}}, limits(10, 4000, 100), Extracted},
+        {"more bytes than the limit", {{"x.exe", big}}, limits(10, 3999, 100), OverLimits},
+        {"bytes of the entries passed over count",
+         {{"before", big}, {"x.exe", "x"}},
+         limits(10, 4000, 100),
+         OverLimits},
+        {"a bomb", {{"x.exe", std::string(1 << 20, '\0')}}, limits(10, 1 << 30, 100), OverLimits},
+        {"a bomb passed over",
+         {{"before", std::string(1 << 20, '\0')}, {"x.exe", "x"}},
+         limits(10, 1 << 30, 100),
+         OverLimits},
+        {"the same packed loosely",
+         {{"x.exe", std::string(1 << 20, '\0')}},
+         limits(10, 1 << 30, 10000),
+         Extracted},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        fs::create_directory(dir.path() / "out");
+        ASSERT_TRUE(testsupport::write_zip((dir.path() / "x.zip").string(), c.entries)) << c.what;
+        EXPECT_EQ(rt::extract_zip_entry(rt::program_path((dir.path() / "x.zip").string()), "x.exe",
+                                        rt::program_path((dir.path() / "out").string()), c.limits),
+                  c.expected)
+            << c.what;
+        // The wanted entry alone, and only when it came whole.
+        EXPECT_EQ(listing(dir.path() / "out"), c.expected == Extracted
+                                                   ? std::vector<std::string>{"x.exe"}
+                                                   : std::vector<std::string>{})
+            << c.what;
+    }
+    EXPECT_FALSE(fs::exists("/tmp/lanmei-zip-escaped"));
+}
+
+TEST(ZipArchive, OneEntryFromWhatIsNoArchive) {
+    testsupport::TempDir dir;
+    dir.write("not.zip", "this is not an archive");
+    std::string out = rt::program_path(dir.native());
+    for (const char* name : {"not.zip", "missing.zip"})
+        EXPECT_EQ(
+            rt::extract_zip_entry(rt::program_path((dir.path() / name).string()), "x.exe", out, {}),
+            rt::ZipEntryExtraction::Damaged)
+            << name;
+}
+
+TEST(ZipArchive, TheWholeArchiveStopsAtItsLimits) {
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        int expected;
+    } cases[] = {
+        {"within", {{"a", "a"}, {"b", std::string(1000, '\0')}}, 1},
+        {"too many entries", {{"a", "a"}, {"b", "b"}, {"c", "c"}}, 0},
+        {"too many bytes", {{"a", incompressible(2000)}}, 0},
+        {"a bomb", {{"a", std::string(1 << 20, '\0')}}, 0},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        fs::create_directory(dir.path() / "out");
+        ASSERT_TRUE(testsupport::write_zip((dir.path() / "a.zip").string(), c.entries)) << c.what;
+        EXPECT_EQ(rt::extract_zip(rt::program_path((dir.path() / "a.zip").string()),
+                                  rt::program_path((dir.path() / "out").string()),
+                                  rt::ZipLimits{2, 1500, 100}),
+                  c.expected)
+            << c.what;
+    }
+}

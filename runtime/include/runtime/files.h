@@ -16,7 +16,7 @@ namespace rt {
 std::string program_directory();
 // The program's own file name, without directory (GBK).
 std::string program_file_name();
-// The user's temporary directory, ending in "\" (GBK).
+// The user's temporary directory, ending in "\" (GBK), unless a test chose another one.
 std::string temp_directory();
 
 // Native (UTF-8, "/"-separated) form of a program path.
@@ -46,6 +46,9 @@ void remove_directory_tree(std::string_view path);
 namespace testing {
 // Makes program_directory() answer this directory (a native path) until cleared.
 void set_program_directory(std::optional<std::string> native_directory);
+// Makes temp_directory() answer this directory (a native path) until cleared, so that a test
+// sees everything the code under test leaves in the temporary directory.
+void set_temp_directory(std::optional<std::string> native_directory);
 } // namespace testing
 
 } // namespace rt

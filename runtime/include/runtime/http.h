@@ -52,6 +52,9 @@ enum class DownloadEvent : int {
     Failed = 8,    // value = HTTP status, or 0 without an answer; a body that came with any
                    // status but 200 is not left in the target file
     Finished = 9,  // the task is over; always last
+    // The body would pass the settings' `most_bytes`: the transfer stopped and its file was
+    // deleted. Failed and Finished follow.
+    TooLarge = 10, // value = the bound
 };
 
 // The download component's settings for one task.
@@ -60,6 +63,9 @@ struct DownloadSettings {
     int connections = 1;     // one connection is used whatever is asked
     std::string address;     // GBK
     std::string target_path; // a program path (GBK, Windows-style)
+    // The longest body this task may bring; 0 for no bound. A server that announces or sends
+    // more ends the task with TooLarge.
+    std::int64_t most_bytes = 0;
     // Called on the GUI thread with (event, value, task id); its result is ignored.
     std::function<int(DownloadEvent, std::int64_t, int)> on_event;
 };

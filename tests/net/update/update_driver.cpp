@@ -1,8 +1,9 @@
 // A program that runs the online update against a content service and answers its prompt with
 // Yes, for the tests that need a real start: a verified update replaces this very process.
 //
-//   update_driver PROGRAM_DIR SERVICE_ADDRESS TRUSTED_PUBLIC_KEY_HEX
+//   update_driver PROGRAM_DIR TEMP_DIR SERVICE_ADDRESS TRUSTED_PUBLIC_KEY_HEX
 //
+// TEMP_DIR stands for the temporary folder, so that the test sees what the update leaves there.
 // Exit codes: 3 a message box other than the prompt (its text on standard error), 4 nothing
 // happened in time, 5 the gateway did not answer, 2 bad arguments.
 #include "net/code_signature.h"
@@ -21,11 +22,12 @@
 
 int main(int argc, char** argv) {
     using namespace rt::literals;
-    if (argc != 4)
+    if (argc != 5)
         return 2;
     rt::init_application();
     rt::testing::set_program_directory(argv[1]);
-    net::testing::set_trusted_update_signer(net::parse_public_key(argv[3]));
+    rt::testing::set_temp_directory(argv[2]);
+    net::testing::set_trusted_update_signer(net::parse_public_key(argv[4]));
     rt::testing::set_message_box_responder([](const rt::MessageBoxCall& call) {
         if (call.text == "版本不是最新版本，是否要更新"_gbk) {
             timespec now{};
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
     rt::WindowSpec spec;
     spec.name = "driver";
     rt::Window window(spec);
-    if (!net::gateway_connect(std::string(argv[2]) + "db", "miro2.asp", window))
+    if (!net::gateway_connect(std::string(argv[3]) + "db", "miro2.asp", window))
         return 5;
     net::check_for_update();
     window.set_window_timer(1, 30000, [] { std::_Exit(4); });

@@ -1,8 +1,11 @@
 // The program a test update delivers: it records where and as which process it started, and
-// how many processes of its name are running, in "started.txt" beside itself.
+// how many processes of its name are running, in "started.txt" beside itself. It ends with 0
+// only where a test expects a start ("start-expected" beside it): should a check wrongly let
+// it replace a test program that expects a refusal, that test fails instead of passing.
 #include "runtime/processes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,5 +20,9 @@ int main() {
     std::ofstream marker(self.parent_path() / "started.txt");
     marker << "pid " << getpid() << "\nexe " << self.string() << "\ncopies " << copies
            << "\nstarted_ms " << now.tv_sec * 1000 + now.tv_nsec / 1000000 << "\n";
+    if (!std::filesystem::exists(self.parent_path() / "start-expected")) {
+        std::fprintf(stderr, "update payload: started where no test expected a start\n");
+        return 99;
+    }
     return marker ? 0 : 1;
 }
