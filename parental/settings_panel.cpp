@@ -55,7 +55,7 @@ void check_parental_password() {
         // Opened with the default password, which is still the stored one: lead the parent to
         // a password of their own.
         rt::Control notice = window.control("标签11"_gbk);
-        notice.set_text("请设置您自己的家长密码，输入两次后按确定"_gbk);
+        notice.set_text("请设置自己的家长密码，输入两次"_gbk);
         notice.set_visible(entry == default_password());
         if (entry == default_password())
             window.control("编辑框7"_gbk).set_focus();
