@@ -10,6 +10,7 @@
 #include "catalog/search_box.h"
 #include "net/service_address.h"
 #include "net/update.h"
+#include "parental/play_clock.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
@@ -27,8 +28,11 @@ namespace app {
 void bind_main_window_handlers(rt::Window& window) {
     shell::set_category_lookup(catalog::categories_listing);
     window.bind(rt::WindowEvent::Created, on_main_window_created);
-    // Nothing is saved at close: the process simply ends, leaving no update download behind.
+    // Nothing of the settings is saved at close, only the latest time seen, so that a clock
+    // moved back before the next start is not believed; the process ends leaving no update
+    // download behind.
     window.bind(rt::WindowEvent::Destroying, [] {
+        parental::save_time_mark();
         net::discard_update_download();
         rt::end_process(0);
     });

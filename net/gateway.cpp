@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "gateway_codec.h"
 #include "http_post.h"
+#include "runtime/clock.h"
 #include "runtime/random.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
@@ -29,16 +30,6 @@ std::string statement_request(std::string_view code, std::string_view statement)
     std::string address = request_address(code) +
                           "&SQL=" + scramble(current_statement_prefix() + std::string(statement));
     return body_text(http_post_request(address));
-}
-
-// Days from 1970-01-01 of a civil date.
-std::int64_t days_from_civil(int year, int month, int day) {
-    year -= month <= 2;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int year_of_era = year - era * 400;
-    const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return static_cast<std::int64_t>(era) * 146097 + day_of_era - 719468;
 }
 
 void remove_all(std::string& text, const std::string& what) {
@@ -73,7 +64,7 @@ std::int64_t parse_server_time(std::string_view text) {
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
         minute > 59 || second < 0 || second > 59)
         return 0;
-    return days_from_civil(year, month, day) * seconds_per_day + hour * 3600 + minute * 60 + second;
+    return rt::seconds_since_1970({year, month, day, hour, minute, second, 0});
 }
 
 namespace {
@@ -123,6 +114,8 @@ bool connect_within(std::string_view base, std::string_view script, rt::Window& 
     if (state.timer_id != wanted)
         return false;
     state.clock_seconds = read_server_time_within(deadline);
+    state.clock_read = state.clock_seconds != 0;
+    state.clock_read_at_ms = rt::monotonic_ms();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "play_time_policy.h"
 
+#include "play_clock.h"
 #include "play_time_state.h"
 #include "runtime/files.h"
 #include "runtime/message_box.h"
@@ -42,8 +43,12 @@ PlayTimeSettings read_play_time_settings(const rt::Window& window) {
 }
 
 bool evaluate_play_time_policy() {
-    bool allowed = play_allowed_at(read_play_time_settings(shell::main_window()), rt::local_now());
+    rt::Window& window = shell::main_window();
+    const PlayMoment moment = play_moment();
+    bool allowed = play_allowed_at(read_play_time_settings(window), moment.when);
     play_time_state().play_allowed = allowed ? 1 : 0;
+    // The panel says which clock decides.
+    window.control("标签12"_gbk).set_text(moment.from_server ? "服务器时间"_gbk : "本机时间"_gbk);
     return allowed;
 }
 

@@ -1,11 +1,19 @@
 // The play-time policy's share of the program-wide values.
 #pragma once
 
+#include <cstdint>
+
 namespace parental {
 
 struct PlayTimeState {
     // 1 while the child may play, as the last evaluation found; 0 otherwise.
     int play_allowed = 0;
+    // The latest moment the play clock believed (seconds since 1970, local time) and when it
+    // did (rt::monotonic_ms()): a computer clock that falls behind it is not believed.
+    bool has_reference = false;
+    std::int64_t reference_seconds = 0;
+    std::int64_t reference_ms = 0;
+    std::int64_t saved_day = -1; // the day of the latest time saved in the settings file
 };
 
 PlayTimeState& play_time_state();

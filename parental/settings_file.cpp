@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "default_password_hash.h"
 #include "password.h"
+#include "play_clock.h"
 #include "runtime/files.h"
 #include "runtime/ini.h"
 #include "runtime/message_box.h"
@@ -104,6 +105,7 @@ void load_parental_settings() {
         else
             window.find<rt::CheckBox>(control).set_checked(flag_is_set(value));
     }
+    load_time_mark();
 }
 
 void save_parental_settings() {
@@ -136,6 +138,8 @@ void save_parental_settings() {
         }
         entries.push_back({rt::utf8_to_gbk(key.section), rt::utf8_to_gbk(key.key), value});
     }
+    // The latest time seen goes with them, in a section of its own after the others.
+    entries.push_back({time_mark_section(), time_mark_key(), take_time_mark()});
     // One replacement of the file for all keys: a first start writes them all at once.
     rt::ini_write_all(settings_file_path(), entries);
     window.control("分组框6"_gbk).hide();

@@ -210,7 +210,11 @@ void add_settings_panel(rt::WindowSpec& window) {
     notice.has_foreground = true;
     notice.foreground = {255, 0, 0};
     c.push_back(std::move(notice));
-    c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 208, 384, 135));
+    // Which clock the play time is told by: the service's, or the computer's own.
+    c.push_back(control("透明标签10"_gbk, ControlKind::TransparentLabel, panel, 6, 206, 48, 16,
+                        "时钟"_gbk));
+    c.push_back(control("标签12"_gbk, ControlKind::Label, panel, 68, 206, 104, 16, "本机时间"_gbk));
+    c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 228, 384, 115));
 }
 
 void add_password_prompt(rt::WindowSpec& window) {

@@ -2,12 +2,41 @@
 
 #include "os/os.h"
 
+#include <chrono>
 #include <mutex>
 
 namespace rt {
 namespace {
 std::mutex clock_mutex;
 std::optional<LocalDateTime> fixed_clock;
+std::optional<std::int64_t> fixed_monotonic;
+
+constexpr std::int64_t seconds_per_day = 86400;
+
+// Days from 1970-01-01 of a civil date, and back (proleptic Gregorian).
+std::int64_t days_from_civil(std::int64_t year, int month, int day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t year_of_era = year - era * 400;
+    const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t day_of_era =
+        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+}
+
+void civil_from_days(std::int64_t days, int& year, int& month, int& day) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t day_of_era = days - era * 146097;
+    const std::int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t month_index = (5 * day_of_year + 2) / 153;
+    day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
+    month = static_cast<int>(month_index < 10 ? month_index + 3 : month_index - 9);
+    year = static_cast<int>(year_of_era + era * 400 + (month <= 2));
+}
 } // namespace
 
 int weekday_of(int year, int month, int day) {
@@ -27,7 +56,41 @@ LocalDateTime local_now() {
     return os::local_clock_now();
 }
 
+std::int64_t monotonic_ms() {
+    {
+        std::lock_guard lock(clock_mutex);
+        if (fixed_monotonic)
+            return *fixed_monotonic;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t seconds_since_1970(const LocalDateTime& moment) {
+    return days_from_civil(moment.year, moment.month, moment.day) * seconds_per_day +
+           moment.hour * 3600 + moment.minute * 60 + moment.second;
+}
+
+LocalDateTime date_time_at(std::int64_t seconds) {
+    std::int64_t days = seconds >= 0 ? seconds / seconds_per_day
+                                     : -((-seconds + seconds_per_day - 1) / seconds_per_day);
+    const std::int64_t of_day = seconds - days * seconds_per_day;
+    LocalDateTime moment;
+    civil_from_days(days, moment.year, moment.month, moment.day);
+    moment.hour = static_cast<int>(of_day / 3600);
+    moment.minute = static_cast<int>(of_day / 60 % 60);
+    moment.second = static_cast<int>(of_day % 60);
+    moment.weekday = weekday_of(moment.year, moment.month, moment.day);
+    return moment;
+}
+
 namespace testing {
+void set_monotonic_clock(std::optional<std::int64_t> fixed_ms) {
+    std::lock_guard lock(clock_mutex);
+    fixed_monotonic = fixed_ms;
+}
+
 void set_local_clock(std::optional<LocalDateTime> fixed) {
     if (fixed)
         fixed->weekday = weekday_of(fixed->year, fixed->month, fixed->day);

@@ -4,6 +4,7 @@
 #include "parental/play_time_state.h"
 #include "parental/settings_file.h"
 #include "parental/settings_panel.h"
+#include "runtime/clock.h"
 #include "runtime/files.h"
 #include "runtime/ini.h"
 #include "support/main_window_fixture.h"
@@ -31,6 +32,8 @@ class ParentalSettingsTest : public testsupport::MainWindowFixture {
 };
 
 TEST_F(ParentalSettingsTest, FreshInstallLaysOutTheDefaultsInOrder) {
+    const rt::LocalDateTime now{2026, 12, 14, 9, 30, 0, 0};
+    rt::testing::set_local_clock(now);
     parental::save_parental_settings();
     std::string expected =
         "[运行时间]\r\n开始时间-小时=0\r\n开始时间-分钟=0\r\n开始时间-秒=0\r\n"
@@ -47,7 +50,10 @@ TEST_F(ParentalSettingsTest, FreshInstallLaysOutTheDefaultsInOrder) {
     EXPECT_TRUE(hash.starts_with("$argon2id$"));
     EXPECT_TRUE(parental::password_matches(hash, "907184"));
     EXPECT_FALSE(parental::password_matches(hash, "907185"));
-    EXPECT_EQ(content.substr(expected.size() + hash.size()), "\r\n[语音设置]\r\n语音设置=真\r\n");
+    // The latest time seen follows in a section of its own.
+    EXPECT_EQ(content.substr(expected.size() + hash.size()),
+              "\r\n[语音设置]\r\n语音设置=真\r\n[家长选项]\r\n最近时间=" +
+                  std::to_string(rt::seconds_since_1970(now)) + "\r\n");
     EXPECT_EQ(content.find("907184"), std::string::npos) << "never in the clear";
     EXPECT_FALSE(control("分组框6").visible());
 }

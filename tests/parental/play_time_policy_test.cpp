@@ -1,4 +1,6 @@
 // The play-time decision and the refusal the player gives.
+#include "net/gateway.h"
+#include "parental/play_clock.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_file.h"
@@ -6,6 +8,7 @@
 #include "runtime/clock.h"
 #include "runtime/files.h"
 #include "support/main_window_fixture.h"
+#include "support/test_service.h"
 
 using namespace rt::literals;
 
@@ -23,7 +26,9 @@ class PlayTimePolicyTest : public testsupport::MainWindowFixture {
         parental::bind_settings_panel(window);
         parental::bind_play_time_timer(window);
     }
+    // Each case is a computer whose clock reads `now` from the start: no earlier time seen.
     bool allowed_at(const rt::LocalDateTime& now) {
+        parental::reset_play_time_state();
         rt::testing::set_local_clock(now);
         parental::evaluate_play_time_policy();
         return parental::play_time_state().play_allowed == 1;
@@ -130,4 +135,72 @@ TEST_F(PlayTimePolicyTest, EndlessDigitsInAHandEditedFileNeverWrapRound) {
         EXPECT_EQ(allowed_at(at(14, 12, 0, 0)), c.allowed)
             << c.times[0] << " " << c.times[1] << " " << c.times[3];
     }
+}
+
+// The clock the policy believes: the computer's, unless it falls behind the latest time seen,
+// in this run or a run before; the service's time of day when it was read at start-up.
+class PlayClockTest : public PlayTimePolicyTest {
+  protected:
+    void SetUp() override {
+        PlayTimePolicyTest::SetUp();
+        rt::testing::set_monotonic_clock(1'000'000);
+        set_times({"8", "0", "0", "20", "0", "0"});
+    }
+    void TearDown() override {
+        net::gateway_state() = net::GatewayState{};
+        rt::testing::set_monotonic_clock(std::nullopt);
+        PlayTimePolicyTest::TearDown();
+    }
+    // The computer's clock reads `now`, `elapsed_s` seconds of real time after the last look.
+    bool allowed_later(const rt::LocalDateTime& now, int elapsed_s) {
+        monotonic_ms += elapsed_s * 1000;
+        rt::testing::set_monotonic_clock(monotonic_ms);
+        rt::testing::set_local_clock(now);
+        parental::evaluate_play_time_policy();
+        return parental::play_time_state().play_allowed == 1;
+    }
+    std::int64_t monotonic_ms = 1'000'000;
+};
+
+TEST_F(PlayClockTest, AClockMovedBackWhileRunningIsNotBelieved) {
+    EXPECT_FALSE(allowed_later(at(14, 21, 0, 0), 0));
+    EXPECT_FALSE(allowed_later(at(14, 18, 0, 0), 60)) << "three hours back reopened the window";
+    EXPECT_FALSE(allowed_later(at(14, 18, 1, 0), 60));
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签12").text()), "本机时间");
+    // A clock the system sets right by a minute is still believed, and so is one going on.
+    parental::reset_play_time_state();
+    EXPECT_TRUE(allowed_later(at(14, 19, 59, 0), 0));
+    EXPECT_TRUE(allowed_later(at(14, 19, 58, 30), 10));
+    EXPECT_FALSE(allowed_later(at(14, 20, 5, 0), 300));
+}
+
+TEST_F(PlayClockTest, AClockMovedBackBetweenTwoStartsIsNotBelieved) {
+    rt::testing::set_local_clock(at(14, 21, 0, 0));
+    parental::save_parental_settings();
+    EXPECT_FALSE(allowed_later(at(14, 21, 0, 0), 0));
+    parental::save_time_mark(); // the program ends
+
+    // The next start, with the clock three hours back.
+    parental::reset_play_time_state();
+    monotonic_ms = 5'000;
+    rt::testing::set_local_clock(at(14, 18, 0, 0));
+    parental::load_parental_settings();
+    EXPECT_FALSE(allowed_later(at(14, 18, 0, 0), 0)) << "the time seen before was forgotten";
+
+    // The next morning the computer's clock is ahead of the mark again and believed.
+    parental::reset_play_time_state();
+    parental::load_parental_settings();
+    EXPECT_TRUE(allowed_later(at(15, 9, 0, 0), 0));
+}
+
+TEST_F(PlayClockTest, TheServicesClockDecidesTheTimeOfDay) {
+    testsupport::TestService service;
+    service.service().set_gateway(
+        [](std::string_view, std::string_view) { return std::string("2026-12-14 23:00:00"); });
+    rt::testing::set_local_clock(at(14, 10, 0, 0));
+    ASSERT_TRUE(net::gateway_connect(service.base_address() + "db/", "miro2.asp", window()));
+    EXPECT_FALSE(allowed_later(at(14, 10, 0, 0), 0)) << "the computer's 10:00 decided";
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签12").text()), "服务器时间");
+    // Its time of day goes on with real time, not with the computer's clock.
+    EXPECT_TRUE(allowed_later(at(14, 10, 0, 0), 10 * 3600)) << "9:00 the next morning";
 }
