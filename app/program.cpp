@@ -10,11 +10,13 @@
 #include "catalog/search_box.h"
 #include "net/service_address.h"
 #include "net/update.h"
+#include "parental/end_of_play.h"
 #include "parental/play_clock.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
 #include "playback/list_activation.h"
+#include "playback/play_item.h"
 #include "playback/playback_state.h"
 #include "playback/text_panel.h"
 #include "playback/volume.h"
@@ -27,6 +29,9 @@ namespace app {
 
 void bind_main_window_handlers(rt::Window& window) {
     shell::set_category_lookup(catalog::categories_listing);
+    // When the parent chose that play stops at its end: the players reset and the refusal
+    // shows, as for a new entry outside the allowed time.
+    parental::set_stop_play_action([] { playback::play_item(""); });
     window.bind(rt::WindowEvent::Created, on_main_window_created);
     // Nothing of the settings is saved at close, only the latest time seen, so that a clock
     // moved back before the next start is not believed; the process ends leaving no update

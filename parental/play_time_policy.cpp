@@ -1,5 +1,6 @@
 #include "play_time_policy.h"
 
+#include "end_of_play.h"
 #include "play_clock.h"
 #include "play_time_state.h"
 #include "runtime/files.h"
@@ -12,10 +13,6 @@ namespace parental {
 namespace {
 
 using namespace rt::literals;
-
-long long seconds_of_day(double hour, double minute, double second) {
-    return static_cast<long long>(hour * 3600 + minute * 60 + second);
-}
 
 // Weekday check boxes by weekday, Sunday first.
 constexpr int weekday_check_boxes[7] = {24, 18, 19, 20, 21, 22, 23};
@@ -42,18 +39,34 @@ PlayTimeSettings read_play_time_settings(const rt::Window& window) {
     return settings;
 }
 
-bool evaluate_play_time_policy() {
+namespace {
+
+struct Evaluation {
+    bool allowed;
+    rt::LocalDateTime when;
+};
+
+Evaluation evaluate() {
     rt::Window& window = shell::main_window();
     const PlayMoment moment = play_moment();
     bool allowed = play_allowed_at(read_play_time_settings(window), moment.when);
     play_time_state().play_allowed = allowed ? 1 : 0;
     // The panel says which clock decides.
     window.control("标签12"_gbk).set_text(moment.from_server ? "服务器时间"_gbk : "本机时间"_gbk);
-    return allowed;
+    return {allowed, moment.when};
+}
+
+} // namespace
+
+bool evaluate_play_time_policy() {
+    return evaluate().allowed;
 }
 
 void bind_play_time_timer(rt::Window& window) {
-    window.bind("时钟4"_gbk, rt::ControlEvent::Tick, [] { evaluate_play_time_policy(); });
+    window.bind("时钟4"_gbk, rt::ControlEvent::Tick, [] {
+        const Evaluation evaluation = evaluate();
+        watch_end_of_play(evaluation.allowed, evaluation.when);
+    });
 }
 
 std::string refusal_message() {

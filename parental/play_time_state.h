@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace parental {
 
@@ -14,6 +15,11 @@ struct PlayTimeState {
     std::int64_t reference_seconds = 0;
     std::int64_t reference_ms = 0;
     std::int64_t saved_day = -1; // the day of the latest time saved in the settings file
+    // The end of play: whether the last tick allowed play, whether its warning was shown, and
+    // when what plays is to stop (rt::monotonic_ms()).
+    bool was_allowed = false;
+    bool warned = false;
+    std::optional<std::int64_t> stop_due_ms;
 };
 
 PlayTimeState& play_time_state();

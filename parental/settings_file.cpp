@@ -17,16 +17,20 @@ namespace {
 
 using namespace rt::literals;
 
-enum class SettingKind { Text, Flag, Password };
+enum class SettingKind { Text, Flag, Password, Choice };
 
 struct SettingKey {
     const char* section; // UTF-8
     const char* key;     // UTF-8
     const char* control; // UTF-8 name of the panel control holding the live value
     SettingKind kind;
+    // For the parent's later options: the panel's value when the file has none (a file of the
+    // first version loads as it always did). Null for the first version's keys.
+    const char* when_missing = nullptr;
 };
 
-// The 31 keys in the order a save writes them.
+// The keys in the order a save writes them: the first version's 31, then the parent's later
+// options in a section of their own.
 constexpr SettingKey keys[] = {
     {"运行时间", "开始时间-小时", "编辑框1", SettingKind::Text},
     {"运行时间", "开始时间-分钟", "编辑框2", SettingKind::Text},
@@ -59,6 +63,9 @@ constexpr SettingKey keys[] = {
     {"开放目录", "16", "选择框16", SettingKind::Flag},
     {"密码", "密码", "编辑框7", SettingKind::Password},
     {"语音设置", "语音设置", "选择框17", SettingKind::Flag},
+    {"家长选项", "提前提醒分钟", "编辑框13", SettingKind::Text, "0"},
+    {"家长选项", "到点以后", "组合框3", SettingKind::Choice, "让当前内容播完"},
+    {"家长选项", "停止前等待分钟", "编辑框14", SettingKind::Text, "5"},
 };
 
 // A fresh install stores the default password: its hash was made when the program was built,
@@ -100,10 +107,19 @@ void load_parental_settings() {
         }
         std::string value = rt::ini_read(settings_file_path(), rt::utf8_to_gbk(key.section),
                                          rt::utf8_to_gbk(key.key));
-        if (key.kind == SettingKind::Text)
+        if (key.when_missing && !rt::ini_find(settings_file_path(), rt::utf8_to_gbk(key.section),
+                                              rt::utf8_to_gbk(key.key)))
+            value = rt::utf8_to_gbk(key.when_missing);
+        if (key.kind == SettingKind::Text) {
             window.control(control).set_text(value);
-        else
+        } else if (key.kind == SettingKind::Choice) {
+            auto choice = window.find<rt::ComboBox>(control);
+            for (int item = 0; item < choice.item_count(); ++item)
+                if (choice.item(item) == value)
+                    choice.set_selected(item);
+        } else {
             window.find<rt::CheckBox>(control).set_checked(flag_is_set(value));
+        }
     }
     load_time_mark();
 }
@@ -125,6 +141,11 @@ void save_parental_settings() {
         case SettingKind::Flag:
             value = window.find<rt::CheckBox>(control).checked() ? "真"_gbk : "假"_gbk;
             break;
+        case SettingKind::Choice: {
+            auto choice = window.find<rt::ComboBox>(control);
+            value = choice.item(std::max(choice.selected(), 0));
+            break;
+        }
         case SettingKind::Password: {
             std::string entry = window.control(control).text();
             if (entry.empty())

@@ -35,4 +35,8 @@ bool start_after_end(const TimeWindow& t) {
     return t.start_second > t.end_second;
 }
 
+long long seconds_of_day(double hour, double minute, double second) {
+    return static_cast<long long>(hour * 3600 + minute * 60 + second);
+}
+
 } // namespace parental

@@ -25,6 +25,8 @@ struct TimeWindow {
 
 // Reads 编辑框1 ... 编辑框6 afresh.
 TimeWindow read_time_window(const rt::Window& window);
+// Whole seconds of a time of day, formed in floating point and truncated toward zero.
+long long seconds_of_day(double hour, double minute, double second);
 // Compared hour first, then minute, then second.
 bool start_after_end(const TimeWindow& times);
 

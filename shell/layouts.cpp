@@ -214,7 +214,24 @@ void add_settings_panel(rt::WindowSpec& window) {
     c.push_back(control("透明标签10"_gbk, ControlKind::TransparentLabel, panel, 6, 206, 48, 16,
                         "时钟"_gbk));
     c.push_back(control("标签12"_gbk, ControlKind::Label, panel, 68, 206, 104, 16, "本机时间"_gbk));
-    c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 228, 384, 115));
+    // The end of play: a warning some minutes before (0: none), and whether what plays is let
+    // finish or stopped some minutes after the end.
+    c.push_back(control("透明标签11"_gbk, ControlKind::TransparentLabel, panel, 180, 208, 56, 16,
+                        "提前提醒"_gbk));
+    ControlSpec warning = up_down("编辑框13", 236, 60, "0");
+    warning.top = 206;
+    c.push_back(std::move(warning));
+    c.push_back(control("透明标签12"_gbk, ControlKind::TransparentLabel, panel, 300, 208, 30, 16,
+                        "分钟"_gbk));
+    // Reads "到点以后 [5] [分钟后停止]", or "[让当前内容播完]" for the default.
+    c.push_back(control("透明标签13"_gbk, ControlKind::TransparentLabel, panel, 6, 232, 48, 16,
+                        "到点以后"_gbk));
+    ControlSpec grace = up_down("编辑框14", 68, 60, "5");
+    grace.top = 230;
+    c.push_back(std::move(grace));
+    c.push_back(with_items(control("组合框3"_gbk, ControlKind::ComboBox, panel, 116, 229, 124, 21),
+                           {"让当前内容播完", "分钟后停止"}));
+    c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 254, 384, 89));
 }
 
 void add_password_prompt(rt::WindowSpec& window) {

@@ -1,0 +1,89 @@
+#include "end_of_play.h"
+
+#include "play_time_state.h"
+#include "runtime/controls.h"
+#include "runtime/notice.h"
+#include "runtime/text.h"
+#include "runtime/window.h"
+#include "shell/main_window.h"
+
+namespace parental {
+namespace {
+
+using namespace rt::literals;
+
+constexpr long long seconds_per_day = 86400;
+
+StopPlayAction stop_play_action = nullptr;
+
+int box_minutes(const rt::Window& window, const char* utf8_name, int empty_value) {
+    const std::string text = window.control(rt::utf8_to_gbk(utf8_name)).text();
+    return text.empty() ? empty_value : static_cast<int>(time_box_number(text));
+}
+
+} // namespace
+
+EndOfPlayOptions read_end_of_play_options(const rt::Window& window) {
+    EndOfPlayOptions options;
+    options.warning_minutes = box_minutes(window, "编辑框13", 0);
+    options.stop_at_end = window.find<rt::ComboBox>("组合框3"_gbk).selected() == 1;
+    options.stop_after_minutes = box_minutes(window, "编辑框14", 5);
+    return options;
+}
+
+std::optional<long long> seconds_until_end(const PlayTimeSettings& settings,
+                                           const rt::LocalDateTime& now) {
+    const TimeWindow& t = settings.times;
+    const long long start = seconds_of_day(t.start_hour, t.start_minute, t.start_second);
+    const long long end = seconds_of_day(t.end_hour, t.end_minute, t.end_second);
+    const long long current = seconds_of_day(now.hour, now.minute, now.second);
+    if (end < seconds_per_day)
+        return end + 1 - current; // the end second itself is still allowed
+    // The window runs to midnight: play goes on only into a ticked day whose window opens then.
+    const bool tomorrow_ticked =
+        settings.allowed_weekdays.at(static_cast<size_t>((now.weekday + 1) % 7));
+    if (tomorrow_ticked && start <= 0)
+        return std::nullopt;
+    return seconds_per_day - current;
+}
+
+void set_stop_play_action(StopPlayAction action) {
+    stop_play_action = action;
+}
+
+std::string warning_text(int minutes_left) {
+    return "小朋友，再玩"_gbk + std::to_string(minutes_left) + "分钟就要休息啦！"_gbk;
+}
+
+void watch_end_of_play(bool allowed, const rt::LocalDateTime& now) {
+    rt::Window& window = shell::main_window();
+    PlayTimeState& state = play_time_state();
+    const EndOfPlayOptions options = read_end_of_play_options(window);
+    const std::int64_t now_ms = rt::monotonic_ms();
+
+    if (allowed) {
+        state.stop_due_ms.reset(); // the parent opened the window again
+        const std::optional<long long> left =
+            seconds_until_end(read_play_time_settings(window), now);
+        const bool within_warning =
+            options.warning_minutes > 0 && left && *left <= options.warning_minutes * 60LL;
+        if (within_warning && !state.warned) {
+            // A notice over the stage; what plays goes on.
+            rt::show_notice(window.control("Flash播放器1"_gbk),
+                            warning_text(static_cast<int>((*left + 59) / 60)), 15);
+        }
+        state.warned = within_warning;
+    } else if (state.was_allowed && options.stop_at_end) {
+        // The end has just come: the grace starts.
+        state.stop_due_ms = now_ms + options.stop_after_minutes * 60'000LL;
+    }
+    state.was_allowed = allowed;
+
+    if (!allowed && state.stop_due_ms && now_ms >= *state.stop_due_ms) {
+        state.stop_due_ms.reset();
+        if (stop_play_action)
+            stop_play_action();
+    }
+}
+
+} // namespace parental

@@ -1,0 +1,36 @@
+// What happens as play time ends, as the parent chose on the panel: a friendly warning some
+// minutes before (0: none, the default), and at the end either letting what plays finish (the
+// default) or stopping it after a grace of some minutes. "The end" is the window's end time, or
+// midnight into a weekday that is not ticked.
+#pragma once
+
+#include "play_time_policy.h"
+
+#include <optional>
+
+namespace parental {
+
+struct EndOfPlayOptions {
+    int warning_minutes = 0;    // 编辑框13
+    bool stop_at_end = false;   // 组合框3: "让当前内容播完" (0) or "分钟后停止" (1)
+    int stop_after_minutes = 5; // 编辑框14
+};
+EndOfPlayOptions read_end_of_play_options(const rt::Window& window);
+
+// Seconds from `now` until play must end, while it is allowed; none when play goes on past
+// midnight into another allowed day without an end.
+std::optional<long long> seconds_until_end(const PlayTimeSettings& settings,
+                                           const rt::LocalDateTime& now);
+
+// The playing entry's end: the players reset and the refusal shown (the entry hands in the
+// play routine's refusal, which parental cannot reach).
+using StopPlayAction = void (*)();
+void set_stop_play_action(StopPlayAction action);
+
+// Runs at every tick of 时钟4 after the evaluation: warns, and stops what plays when due.
+void watch_end_of_play(bool allowed, const rt::LocalDateTime& now);
+
+// The warning's text for this many minutes left (GBK).
+std::string warning_text(int minutes_left);
+
+} // namespace parental

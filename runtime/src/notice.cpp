@@ -1,0 +1,94 @@
+#include "runtime/notice.h"
+
+#include "qt_text.h"
+#include "window_impl.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace rt {
+namespace detail {
+namespace {
+
+class NoticeCard : public QWidget {
+  public:
+    NoticeCard()
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
+    }
+    void present(const QString& text, const QRect& over, int seconds) {
+        text_ = text;
+        const int width = std::min(over.width() - 40, 440);
+        const int height = 84;
+        setGeometry(over.center().x() - width / 2, over.top() + 24, width, height);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(0, 0, width, height), 22, 22);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        show();
+        raise();
+        update();
+        if (seconds > 0)
+            timer_.start(seconds * 1000);
+        else
+            timer_.stop();
+    }
+    const QString& text() const { return text_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(2, 2, -2, -2);
+        painter.setPen(QPen(QColor(0x4a, 0x5f, 0xc1), 4));
+        painter.setBrush(QColor(0xff, 0xf8, 0xe1));
+        painter.drawRoundedRect(card, 20, 20);
+        QFont font = painter.font();
+        font.setPixelSize(22);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(QColor(0x2b, 0x3a, 0x8c));
+        painter.drawText(card.adjusted(16, 8, -16, -8), Qt::AlignCenter | Qt::TextWordWrap, text_);
+    }
+
+  private:
+    QString text_;
+    QTimer timer_;
+};
+
+NoticeCard* card(bool make) {
+    static NoticeCard* made = nullptr;
+    if (!made && make)
+        made = new NoticeCard;
+    return made;
+}
+
+} // namespace
+} // namespace detail
+
+void show_notice(Control area, std::string_view text, int seconds) {
+    QWidget* widget = area.impl() ? area.impl()->widget : nullptr;
+    if (!widget)
+        return;
+    const QRect over(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    detail::card(true)->present(detail::to_qstring(text), over, seconds);
+}
+
+void hide_notice() {
+    if (detail::NoticeCard* shown = detail::card(false))
+        shown->hide();
+}
+
+bool notice_shown() {
+    detail::NoticeCard* shown = detail::card(false);
+    return shown && shown->isVisible();
+}
+
+std::string notice_text() {
+    return notice_shown() ? detail::to_gbk(detail::card(false)->text()) : std::string();
+}
+
+} // namespace rt

@@ -1,0 +1,126 @@
+// The end of play as the parent chose it: a warning some minutes before, and what plays either
+// let finish (the default) or stopped after a grace.
+#include "parental/end_of_play.h"
+#include "parental/play_time_policy.h"
+#include "parental/play_time_state.h"
+#include "parental/settings_panel.h"
+#include "runtime/clock.h"
+#include "runtime/notice.h"
+#include "support/main_window_fixture.h"
+
+namespace {
+
+rt::LocalDateTime at(int day, int hour, int minute, int second) {
+    return {2026, 12, day, hour, minute, second, 0}; // 14 December 2026 is a Monday
+}
+
+int stops = 0;
+
+class EndOfPlayTest : public testsupport::MainWindowFixture {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        parental::reset_play_time_state();
+        parental::bind_settings_panel(window);
+        parental::bind_play_time_timer(window);
+        stops = 0;
+        parental::set_stop_play_action([] { ++stops; });
+    }
+    void TearDown() override {
+        parental::set_stop_play_action(nullptr);
+        rt::hide_notice();
+        rt::testing::set_monotonic_clock(std::nullopt);
+        MainWindowFixture::TearDown();
+    }
+    void set_times(std::initializer_list<const char*> values) {
+        int box = 1;
+        for (const char* value : values)
+            control(("编辑框" + std::to_string(box++)).c_str()).set_text(value);
+    }
+    // A tick of the play-time timer with the clocks `elapsed_s` on from the last one.
+    void tick_at(const rt::LocalDateTime& now, int elapsed_s) {
+        monotonic_ms += elapsed_s * 1000LL;
+        rt::testing::set_monotonic_clock(monotonic_ms);
+        rt::testing::set_local_clock(now);
+        rt::testing::fire_timer(find<rt::Timer>("时钟4"));
+    }
+    std::int64_t monotonic_ms = 1'000'000;
+};
+
+TEST(EndOfPlay, SecondsUntilTheEnd) {
+    parental::PlayTimeSettings every_day;
+    every_day.allowed_weekdays.fill(true);
+    parental::PlayTimeSettings to_midnight = every_day;
+    to_midnight.times = {0, 0, 0, 24, 0, 0};
+    parental::PlayTimeSettings no_tuesday = to_midnight;
+    no_tuesday.allowed_weekdays[2] = false;
+    parental::PlayTimeSettings opens_at_eight = to_midnight;
+    opens_at_eight.times.start_hour = 8;
+    parental::PlayTimeSettings eight_to_eight = every_day;
+    eight_to_eight.times = {8, 0, 0, 20, 0, 0};
+    struct Case {
+        const parental::PlayTimeSettings* settings;
+        rt::LocalDateTime now;
+        std::optional<long long> left;
+    } cases[] = {
+        {&eight_to_eight, at(14, 19, 55, 0), 301}, // 20:00:00 itself is still allowed
+        {&eight_to_eight, at(14, 20, 0, 0), 1},
+        {&to_midnight, at(14, 23, 50, 0), std::nullopt}, // on into Tuesday
+        {&no_tuesday, at(14, 23, 50, 0), 600},           // midnight into an unticked day
+        {&opens_at_eight, at(14, 23, 50, 0), 600},       // tomorrow opens only at 8:00
+    };
+    for (const Case& c : cases) {
+        rt::LocalDateTime now = c.now;
+        now.weekday = rt::weekday_of(now.year, now.month, now.day);
+        EXPECT_EQ(parental::seconds_until_end(*c.settings, now), c.left)
+            << now.hour << ":" << now.minute;
+    }
+}
+
+TEST_F(EndOfPlayTest, TheWarningComesOnceBeforeTheEndAndStopsNothing) {
+    set_times({"8", "0", "0", "20", "0", "0"});
+    tick_at(at(14, 19, 50, 0), 0);
+    EXPECT_FALSE(rt::notice_shown()) << "off by default";
+    control("编辑框13").set_text("5");
+    tick_at(at(14, 19, 54, 0), 240);
+    EXPECT_FALSE(rt::notice_shown());
+    tick_at(at(14, 19, 55, 30), 90);
+    ASSERT_TRUE(rt::notice_shown());
+    EXPECT_EQ(rt::gbk_to_utf8(rt::notice_text()), "小朋友，再玩5分钟就要休息啦！");
+    rt::hide_notice();
+    tick_at(at(14, 19, 55, 32), 2);
+    EXPECT_FALSE(rt::notice_shown()) << "warned again for the same end";
+    EXPECT_EQ(stops, 0);
+}
+
+TEST_F(EndOfPlayTest, ByDefaultWhatPlaysIsLetFinish) {
+    set_times({"8", "0", "0", "20", "0", "0"});
+    tick_at(at(14, 20, 0, 0), 0);
+    tick_at(at(14, 20, 0, 2), 2);
+    tick_at(at(14, 22, 0, 0), 7200);
+    EXPECT_EQ(stops, 0);
+}
+
+TEST_F(EndOfPlayTest, ChosenStopEndsPlayAfterTheGraceAtTheWindowsEndAndAtMidnight) {
+    find<rt::ComboBox>("组合框3").set_selected(1);
+    control("编辑框14").set_text("5");
+    set_times({"8", "0", "0", "20", "0", "0"});
+    tick_at(at(14, 20, 0, 0), 0);
+    tick_at(at(14, 20, 0, 2), 2); // the end
+    tick_at(at(14, 20, 4, 58), 296);
+    EXPECT_EQ(stops, 0) << "stopped before the grace ran out";
+    tick_at(at(14, 20, 5, 2), 4);
+    EXPECT_EQ(stops, 1);
+    tick_at(at(14, 20, 10, 0), 300);
+    EXPECT_EQ(stops, 1) << "stopped twice";
+
+    // Midnight into a weekday that is not ticked is an end too.
+    parental::reset_play_time_state();
+    set_times({"0", "0", "0", "24", "0", "0"});
+    find<rt::CheckBox>("选择框19").set_checked(false); // Tuesday
+    tick_at(at(14, 23, 59, 59), 0);
+    tick_at(at(15, 0, 0, 1), 2);
+    tick_at(at(15, 0, 5, 1), 300);
+    EXPECT_EQ(stops, 2);
+}
+
+} // namespace
