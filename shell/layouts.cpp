@@ -221,7 +221,7 @@ void add_settings_panel(rt::WindowSpec& window) {
     ControlSpec warning = up_down("编辑框13", 236, 60, "0");
     warning.top = 206;
     c.push_back(std::move(warning));
-    c.push_back(control("透明标签12"_gbk, ControlKind::TransparentLabel, panel, 300, 208, 30, 16,
+    c.push_back(control("透明标签12"_gbk, ControlKind::TransparentLabel, panel, 286, 208, 30, 16,
                         "分钟"_gbk));
     // Reads "到点以后 [5] [分钟后停止]", or "[让当前内容播完]" for the default.
     c.push_back(control("透明标签13"_gbk, ControlKind::TransparentLabel, panel, 6, 232, 48, 16,
