@@ -13,6 +13,7 @@
 #include "runtime/web_site.h"
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
+#include "support/wait_until.h"
 #include "swf_writer.h"
 
 #include <QCoreApplication>
@@ -31,15 +32,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using testsupport::wait_until;
 
-bool wait_until(const std::function<bool()>& condition, int bound_ms) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition() && elapsed.elapsed() < bound_ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return condition();
-}
+namespace fs = std::filesystem;
 
 // Takes whatever pages and movies send it, and remembers each request's target and body.
 class Collector {

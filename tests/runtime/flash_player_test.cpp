@@ -4,6 +4,7 @@
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,13 +16,7 @@
 
 namespace {
 
-bool wait_until(const std::function<bool()>& condition, int bound_ms) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition() && elapsed.elapsed() < bound_ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return condition();
-}
+using testsupport::wait_until;
 
 class FlashPlayerTest : public ::testing::Test {
   protected:

@@ -5,6 +5,7 @@
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,16 +16,9 @@
 
 namespace {
 
-using namespace rt::literals;
+using testsupport::wait_until;
 
-// Handles events until the condition holds or the bound runs out; answers the condition.
-bool wait_until(const std::function<bool()>& condition, int bound_ms = 15000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition() && elapsed.elapsed() < bound_ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return condition();
-}
+using namespace rt::literals;
 
 rt::WindowSpec player_window() {
     rt::WindowSpec spec;

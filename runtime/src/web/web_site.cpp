@@ -2,6 +2,7 @@
 
 #include "../qt_text.h"
 #include "runtime/files.h"
+#include "runtime/http.h"
 #include "web_engine.h"
 
 #include <QUrl>
@@ -12,19 +13,6 @@ namespace {
 QString& site_origin() {
     static QString origin;
     return origin;
-}
-
-bool has_scheme(std::string_view address, std::string_view scheme) {
-    if (address.size() < scheme.size())
-        return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        char c = address[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i])
-            return false;
-    }
-    return true;
 }
 
 bool has_parent_part(std::string_view path) {
@@ -49,7 +37,7 @@ void set_web_site(std::string_view base_address) {
 }
 
 AddressKind address_kind(std::string_view address) {
-    if (has_scheme(address, "http://") || has_scheme(address, "https://")) {
+    if (has_web_scheme(address)) {
         const QUrl url(detail::to_qstring(address), QUrl::StrictMode);
         return url.isValid() && !url.host().isEmpty() ? AddressKind::web : AddressKind::refused;
     }
