@@ -19,6 +19,10 @@ class NoticeCard : public QWidget {
         setAttribute(Qt::WA_ShowWithoutActivating);
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
+        // A player window shown after the card (the FLV window) would stand over it, and not
+        // every desktop keeps a window on top: the card raises itself while it shows.
+        keep_on_top_.setInterval(300);
+        QObject::connect(&keep_on_top_, &QTimer::timeout, this, [this] { raise(); });
     }
     void present(const QString& text, const QRect& over, int seconds) {
         text_ = text;
@@ -39,6 +43,8 @@ class NoticeCard : public QWidget {
     const QString& text() const { return text_; }
 
   protected:
+    void showEvent(QShowEvent*) override { keep_on_top_.start(); }
+    void hideEvent(QHideEvent*) override { keep_on_top_.stop(); }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -57,6 +63,7 @@ class NoticeCard : public QWidget {
   private:
     QString text_;
     QTimer timer_;
+    QTimer keep_on_top_;
 };
 
 NoticeCard* card(bool make) {
