@@ -1,19 +1,9 @@
 #include "name_match.h"
 
+#include "runtime/text.h"
+
 namespace catalog {
-namespace {
-
-bool is_lead_byte(char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x81 && byte <= 0xFE;
-}
-
-// Bytes of the character starting at this position (a lone lead byte at the end counts as one).
-size_t character_length(std::string_view text, size_t position) {
-    return is_lead_byte(text[position]) && position + 1 < text.size() ? 2 : 1;
-}
-
-} // namespace
+using rt::character_length;
 
 std::string lower_ascii_letters(std::string_view gbk) {
     std::string lowered(gbk);

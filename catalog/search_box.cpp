@@ -79,7 +79,7 @@ void on_search_report(std::optional<std::string_view> path) {
     std::string_view file = trim_blanks(*path);
     if (is_catalog_or_page(file))
         return;
-    size_t separator = file.rfind('\\');
+    size_t separator = rt::find_last_character_of(file, "\\");
     std::string_view name = separator == std::string_view::npos ? file : file.substr(separator + 1);
     catalog_state().search_results.append(name).append("\r\n");
 }

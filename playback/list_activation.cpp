@@ -25,15 +25,18 @@ constexpr int status_column = 2;
 // Keeps the recent-names file near this size: whole names only.
 constexpr size_t recent_names_kept_bytes = 460;
 
+// Separators count only where a character starts: "\" is also the second byte of some GBK
+// characters (誠 = D5 5C).
 std::string after_last(std::string_view text, char separator) {
-    size_t at = text.rfind(separator);
+    size_t at = rt::find_last_character_of(text, std::string_view(&separator, 1));
     return std::string(at == std::string_view::npos ? text : text.substr(at + 1));
 }
 
 // A tail that names something outside the data folder, or a path already local, is never
 // asked for or downloaded.
 bool leaves_data_folder(std::string_view tail) {
-    if (tail.find('\\') != std::string_view::npos || tail.find(':') != std::string_view::npos)
+    if (rt::find_character(tail, '\\') != std::string_view::npos ||
+        tail.find(':') != std::string_view::npos)
         return true;
     size_t start = 0;
     while (start <= tail.size()) {
@@ -89,10 +92,17 @@ void record_recent_name(std::string_view name) {
     const std::string old = rt::read_file(path);
     if (old.find(name) != std::string::npos)
         return;
-    std::string kept = old.substr(0, recent_names_kept_bytes);
-    size_t dot = kept.rfind('.');
-    kept.resize(dot == std::string::npos ? std::min<size_t>(2, kept.size())
-                                         : std::min(kept.size(), dot + 4));
+    // Whole names only: a short file stays whole, a long one ends before the last line break
+    // that starts by the mark (never inside a name, nor inside a two-byte character).
+    std::string kept;
+    if (old.size() <= recent_names_kept_bytes) {
+        kept = old;
+        if (kept.ends_with("\r\n"))
+            kept.resize(kept.size() - 2);
+    } else {
+        const size_t cut = old.rfind("\r\n", recent_names_kept_bytes);
+        kept = cut == std::string::npos ? std::string() : old.substr(0, cut);
+    }
     rt::write_file(path, std::string(name) + "\r\n" + kept);
 }
 

@@ -109,7 +109,7 @@ void on_entry_selected() {
 } // namespace
 
 std::string announced_name(std::string_view address) {
-    const size_t slash = address.find_last_of("\\/");
+    const size_t slash = rt::find_last_character_of(address, "\\/");
     std::string_view name = slash == std::string_view::npos ? address : address.substr(slash + 1);
     const size_t dot = name.rfind('.');
     if (dot != std::string_view::npos)

@@ -178,11 +178,12 @@ TEST_F(SearchTest, EndReportListsTheLastFoundFirstAndPassesOverCatalogsAndPages)
     control("分组框3").show();
     const std::string data = rt::program_directory() + "\\data\\";
     for (std::string path : {"  " + data + "a.swf  ", data + "sub\\b.mp3", data + "c.ini",
-                             data + "d.asp", data + "e.ASP"})
+                             data + "d.asp", data + "e.ASP", data + "誠實.swf"_gbk})
         catalog::on_search_report(path);
     catalog::on_search_report(std::nullopt);
-    EXPECT_EQ(program_dir.read("so.ini"), "e.ASP\r\nb.mp3\r\na.swf\r\n");
-    EXPECT_EQ(titles(), (std::vector<std::string>{"e", "b", "a"}));
+    // 誠 ends in the byte of "\\": the name is listed whole.
+    EXPECT_EQ(program_dir.read("so.ini"), "誠實.swf\r\ne.ASP\r\nb.mp3\r\na.swf\r\n"_gbk);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"誠實", "e", "b", "a"}));
     EXPECT_FALSE(control("分组框3").visible());
 }
 

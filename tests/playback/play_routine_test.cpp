@@ -178,6 +178,28 @@ TEST_F(PlayRoutineTest, RecentNamesKeepWholeNamesNewestFirst) {
     program_dir.write("cy.txt", long_list);
     playback::record_recent_name("new.mp3");
     EXPECT_EQ(program_dir.read("cy.txt"), "new.mp3\r\n" + long_list.substr(0, 37 * 12 + 10));
+
+    // Where the mark falls elsewhere: never half a name, nor half a character.
+    const std::string names_456 = long_list.substr(0, 38 * 12); // 38 whole lines
+    struct Mark {
+        const char* name;
+        std::string before, after;
+    } marks[] = {
+        {"mark two bytes after a dot", names_456 + "ab.swf\r\nzz.swf\r\n",
+         names_456.substr(0, 454)},
+        {"mark one byte after a dot", names_456 + "abc.swf\r\nzz.swf\r\n",
+         names_456.substr(0, 454)},
+        {"a name ending at the mark", names_456 + "a.sw\r\nzz.swf\r\n", names_456 + "a.sw"},
+        {"a first name longer than the mark", std::string(470, 'x') + ".swf\r\nb.swf\r\n", ""},
+        {"a four-letter extension", "song.webm\r\n", "song.webm"},
+        {"a two-byte character across the mark", names_456 + "ab" + "誠實歌.mp3\r\nz.swf\r\n"_gbk,
+         names_456.substr(0, 454)},
+    };
+    for (const Mark& m : marks) {
+        program_dir.write("cy.txt", m.before);
+        playback::record_recent_name("new.mp3");
+        EXPECT_EQ(program_dir.read("cy.txt"), "new.mp3\r\n" + m.after) << m.name;
+    }
 }
 
 TEST_F(PlayRoutineTest, OutsideTheAllowedTimeTheMessageComesFirstThenTheOpeningAnimation) {
@@ -238,4 +260,20 @@ TEST_F(PlayRoutineTest, AClosedCategorysEntriesDoNotPlayFromTheRecentListOrASear
             EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), movie_before);
         }
     }
+}
+
+// 誠 is D5 5C in GBK: its second byte is the byte of "\\". The name is still recorded whole and
+// downloaded under its name.
+TEST_F(PlayRoutineTest, ANameWhoseCharacterEndsInTheByteOfABackslashIsRecordedAndDownloaded) {
+    net::service_address().content_base_url = service.content_address();
+    const std::string name = "誠實歌.mp3"_gbk;
+    const std::string body(1000, 's');
+    service.put("誠實歌.mp3", body);
+    program_dir.write("cy.txt", "");
+    std::filesystem::create_directories(program_dir.path() / "data");
+    int row = add_row("誠實歌"_gbk, service.content_address() + name, "*");
+    double_click(row);
+    EXPECT_EQ(program_dir.read("cy.txt"), name + "\r\n");
+    wait_for_downloads();
+    EXPECT_EQ(program_dir.read("data/誠實歌.mp3"), body);
 }

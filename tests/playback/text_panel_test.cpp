@@ -274,6 +274,7 @@ TEST(AnnouncedName, FileNameWithoutDirectoryCutAtItsLastDot) {
         const char* name;
     } cases[] = {
         {"C:\\kids\\data\\小熊.swf", "小熊"},
+        {"C:\\kids\\data\\誠實歌.mp3", "誠實歌"}, // 誠 ends in the byte of "\\"
         {"http://h/lmwz/a.b.mp3", "a.b"},
         {"/home/kids/data/歌", "歌"},
         {"noext", "noext"},
