@@ -115,15 +115,23 @@ TEST_F(StartupTest, ExistingRecentListIsKept) {
     EXPECT_EQ(program_dir.read("cy.txt"), "小熊.swf\r\n"_gbk);
 }
 
+// Only the latest time seen is written at the end (so that a clock moved back before the next
+// start is not believed); nothing of the parent's settings.
 TEST_F(StartupTest, ClosingTheMainWindowEndsTheProcessWithZeroAndSavesNothing) {
     window().load();
+    auto without_time_mark = [](std::string text) {
+        const std::string mark = "最近时间="_gbk;
+        const size_t at = text.find(mark);
+        return at == std::string::npos ? text : text.erase(at, text.find("\r\n", at) - at);
+    };
     std::string settings_before = settings();
     std::vector<int> exit_codes;
     rt::testing::set_end_process_hook([&](int code) { exit_codes.push_back(code); });
     control("编辑框1").set_text("9");
     window().close();
     EXPECT_EQ(exit_codes, std::vector<int>{0});
-    EXPECT_EQ(settings(), settings_before);
+    EXPECT_EQ(without_time_mark(settings()), without_time_mark(settings_before));
+    EXPECT_NE(settings().find("最近时间="_gbk), std::string::npos);
 }
 
 TEST_F(StartupTest, ClosingTheMainWindowDuringAnUpdateLeavesNoDownloadBehind) {
