@@ -5,6 +5,7 @@
 #include "catalog/content_list.h"
 #include "catalog/name_categories.h"
 #include "net/downloads.h"
+#include "net/http.h"
 #include "net/service_address.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
@@ -154,6 +155,22 @@ TEST_F(PlayRoutineTest, WithoutAServiceOrForALocalRowNothingIsAskedOrDownloaded)
     EXPECT_EQ(program_dir.read("data/tune.mp3"), std::string(500, 'y'));
 }
 
+// A name that could name a drive (or a path) is never downloaded, though the service answers
+// for it. (The service itself refuses names holding "\\" or a ".." part.)
+TEST_F(PlayRoutineTest, ServedNamesThatWouldLeaveTheDataFolderAreNeverDownloaded) {
+    net::service_address().content_base_url = service.content_address();
+    std::filesystem::create_directories(program_dir.path() / "data");
+    for (const char* name : {"a:b.mp3", "C:b.mp3"}) {
+        service.put(name, std::string(1000, 'z'));
+        const std::string remote = service.content_address() + name;
+        ASSERT_GT(net::http_remote_size(remote), 10) << name << ": the service must answer for it";
+        list().remove_all_rows();
+        double_click(add_row("bad", remote, "*"));
+        EXPECT_TRUE(net::download_tasks().empty()) << name << ": a download started";
+        EXPECT_TRUE(std::filesystem::is_empty(program_dir.path() / "data")) << name;
+    }
+}
+
 TEST_F(PlayRoutineTest, RecentNamesKeepWholeNamesNewestFirst) {
     struct Case {
         const char* name;
@@ -204,13 +221,26 @@ TEST_F(PlayRoutineTest, RecentNamesKeepWholeNamesNewestFirst) {
 
 TEST_F(PlayRoutineTest, OutsideTheAllowedTimeTheMessageComesFirstThenTheOpeningAnimation) {
     program_dir.write("ks.swf", std::string(400, 'k'));
+    // Something plays when the refusal comes: the message shows while it still stands.
+    program_dir.write("data/tune.mp3", std::string(500, 'y'));
+    playback::play_item(local("tune.mp3"));
     for (int box = 1; box <= 6; ++box)
         control(("编辑框" + std::to_string(box)).c_str()).set_text(box == 4 ? "1" : "0");
     rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     int row = add_row("小熊"_gbk, local("小熊.swf"_gbk), "");
     window().set_caption("");
+    std::vector<std::string> players_at_message;
+    std::string movie_at_message;
+    rt::testing::set_message_box_responder([&](const rt::MessageBoxCall& call) {
+        messages.push_back(call);
+        players_at_message = visible_players();
+        movie_at_message = find<rt::FlashPlayer>("Flash播放器1").movie();
+        return rt::MessageAnswer::Ok;
+    });
     double_click(row);
     EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
+    EXPECT_EQ(players_at_message, std::vector<std::string>{"播放器"}) << "reset before the message";
+    EXPECT_NE(movie_at_message, rt::program_directory() + "\\ks.swf");
     EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
     EXPECT_EQ(visible_players(), std::vector<std::string>{"Flash播放器1"});
     EXPECT_EQ(program_dir.read("cy.txt"), rt::utf8_to_gbk("小熊.swf\r\n"));
