@@ -106,32 +106,41 @@ TEST_F(LauncherTest, KernelFromAPackageRunsWithTheProgramImage) {
 TEST_F(LauncherTest, TrailerChecks) {
     std::string good = launcher::build_package({{"krnln.fnr", kernel("a")}}, 1, "", 7);
     std::string block = good.substr(0, good.size() - 8);
+    std::string other_first_field = good;
+    other_first_field[0] ^= 1;
+    // A trailer that passes its own checks in any file longer than 12 bytes, naming a block of 4
+    // program bytes: a file that gets past the size rule fails on the block's first field.
+    const std::string valid_trailer = le32(4) + le32(launcher::package_magic);
+    const char* invalid = "Invalid data in the file!";
+    const char* unreadable_block = "Failed to read file or invalid data in file!";
     struct Case {
         const char* what;
         std::string file;
         std::size_t program_bytes;
+        const char* message;
     } cases[] = {
-        {"8 bytes", std::string(8, 'x'), 0},
-        {"1007 bytes", std::string(1007, 'x'), 0},
-        {"1007 bytes with a valid trailer",
-         std::string(991, 'x') + le32(4) + le32(launcher::package_magic), 0},
+        // The size rule: the trailer must start at 1000 or later.
+        {"8 bytes", std::string(8, 'x'), 0, invalid},
+        {"1007 bytes", std::string(1007, 'x'), 0, invalid},
+        {"exactly 1000 bytes", std::string(8, 'x'), 992, invalid},
+        {"exactly 1000 bytes with a valid trailer", valid_trailer, 992, invalid},
+        {"1007 bytes with a valid trailer", std::string(991, 'x') + valid_trailer, 0, invalid},
+        {"1008 bytes with a valid trailer", valid_trailer, 1000, unreadable_block},
+        // The trailer's own fields.
         {"wrong trailer magic",
-         block + le32(static_cast<std::uint32_t>(block.size())) + le32(0x829AB7A6), 2000},
+         block + le32(static_cast<std::uint32_t>(block.size())) + le32(0x829AB7A6), 2000, invalid},
         {"length not smaller than size - 8",
          block + le32(static_cast<std::uint32_t>(block.size() + 2000)) +
              le32(launcher::package_magic),
-         2000},
-        {"negative length", block + le32(0xFFFFFFF0u) + le32(launcher::package_magic), 2000},
-        {"length below 4", block + le32(3) + le32(launcher::package_magic), 2000},
+         2000, invalid},
+        {"negative length", block + le32(0xFFFFFFF0u) + le32(launcher::package_magic), 2000,
+         invalid},
+        {"length below 4", block + le32(3) + le32(launcher::package_magic), 2000, invalid},
+        // The block it names.
+        {"block with another first field", other_first_field, 2000, unreadable_block},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(run_error(c.file, c.program_bytes), error("Invalid data in the file!")) << c.what;
-
-    std::string other_first_field = good;
-    other_first_field[0] ^= 1;
-    EXPECT_EQ(run_error(other_first_field), error("Failed to read file or invalid data in file!"));
-    EXPECT_EQ(run_error(std::string(8, 'x'), 992), error("Invalid data in the file!"))
-        << "exactly 1000 bytes";
+        EXPECT_EQ(run_error(c.file, c.program_bytes), error(c.message)) << c.what;
 }
 
 TEST_F(LauncherTest, PayloadChecks) {

@@ -156,6 +156,7 @@ class UpdateTest : public ::testing::Test {
         net::testing::set_trusted_update_signer(trusted_public());
         rt::testing::set_message_box_responder([this](const rt::MessageBoxCall& call) {
             calls.push_back(rt::gbk_to_utf8(call.text));
+            boxes.push_back(call);
             return answer;
         });
     }
@@ -231,7 +232,8 @@ class UpdateTest : public ::testing::Test {
         return spec;
     }()};
     std::map<std::string, std::string> before;
-    std::vector<std::string> calls;
+    std::vector<std::string> calls;        // the texts of the message boxes, in UTF-8
+    std::vector<rt::MessageBoxCall> boxes; // the same message boxes whole
     rt::MessageAnswer answer = rt::MessageAnswer::No;
 };
 
@@ -249,9 +251,16 @@ TEST_F(UpdateTest, PromptsOnAnyOtherVersionTextAndNoEndsIt) {
     for (const Case& c : cases) {
         publish(c.version, service.content_address() + "x.zip");
         calls.clear();
+        boxes.clear();
         net::check_for_update();
         EXPECT_EQ(calls, c.prompts ? std::vector<std::string>{prompt} : std::vector<std::string>{})
             << c.version;
+        if (c.prompts && boxes.size() == 1) {
+            // A question with its own title, answered Yes or No, without an icon.
+            EXPECT_EQ(boxes[0].title, "提示"_gbk) << c.version;
+            EXPECT_EQ(boxes[0].buttons, rt::MessageButtons::YesNo) << c.version;
+            EXPECT_EQ(boxes[0].icon, rt::MessageIcon::None) << c.version;
+        }
         EXPECT_FALSE(net::update_state().update_window) << "No opens nothing";
         EXPECT_EQ(net::update_state().update_check_running, 0);
     }
@@ -443,6 +452,18 @@ TEST_F(UpdateTest, TheWindowShowsSizeProgressAndNothingDividesByZero) {
     net::update_state().update_total_size = 0;
     rt::testing::fire_timer(w.find<rt::Timer>("时钟1"_gbk));
     EXPECT_EQ(w.find<rt::RangeControl>("进度"_gbk).position(), 0);
+    net::reset_update_state();
+
+    // A download that brought nothing at all ends with a size and a speed of 0: the timer
+    // that acts on it tells no remaining time.
+    EXPECT_EQ(run_update("empty.exe", std::string()), std::vector<std::string>{refused});
+    ASSERT_TRUE(net::update_state().update_task);
+    EXPECT_EQ(net::update_state().update_task->speed_bytes_per_second(), 0);
+    rt::Window& empty = update_window();
+    EXPECT_EQ(empty.control("标签1"_gbk).text(), "0MB");
+    EXPECT_EQ(empty.find<rt::RangeControl>("进度"_gbk).position(), 0);
+    EXPECT_EQ(empty.control("标签4"_gbk).text(), "");
+    EXPECT_EQ(empty.control("速度"_gbk).text(), "0K/s");
 }
 
 TEST_F(UpdateTest, EveryWayOutTellsItsOwnReasonAndLeavesNoPrivateFolder) {

@@ -135,19 +135,30 @@ TEST_F(WindowGeometryTest, TheFlvWindowFollowsMovesAndResizesShownOrHidden) {
     move_to(60, 110);
     expect_flv_over_player_area();
 
+    // Hidden, it follows a resize on its own, with no move after it to place it anyway.
     playback::hide_flv_player();
     resize_to(900, 620);
+    ASSERT_FALSE(flv()->visible());
+    expect_flv_over_player_area();
     move_to(90, 40);
     ASSERT_FALSE(flv()->visible());
     expect_flv_over_player_area();
+}
 
-    // The next FLV item shows the window where the last resize put it.
-    const int left = flv()->left(), top = flv()->top();
+TEST_F(WindowGeometryTest, TheNextFlvItemShowsTheWindowWhereItWasLastPlaced) {
+    show_flv();
+    playback::hide_flv_player();
+    // Somewhere other than over the player area, where placing it afresh would put it.
+    const int left = window().left() + 30, top = window().top() + 120;
+    playback::place_flv_player(left, top, 400, 300);
+    ASSERT_NE(window().width() - 195, 400);
+
     show_flv();
     EXPECT_TRUE(flv()->visible());
     EXPECT_EQ(flv()->left(), left);
     EXPECT_EQ(flv()->top(), top);
-    EXPECT_EQ(flv()->width(), 900 - 195);
+    EXPECT_EQ(flv()->width(), 400);
+    EXPECT_EQ(flv()->height(), 300);
 }
 
 } // namespace
