@@ -257,6 +257,15 @@ class WebLockTest : public testsupport::MainWindowFixture {
                 coloured += qGray(image.pixel(x, y)) > 40;
         return coloured > 50;
     }
+    static bool colourful(const QImage& image) {
+        int coloured = 0;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7) {
+                const QColor c = image.pixelColor(x, y);
+                coloured += c.saturation() > 120 && c.value() > 80;
+            }
+        return coloured > 50;
+    }
     QImage grab(rt::Window& shown) {
         std::string png = (program_dir.path() / "grab.png").string();
         shown.save_screenshot(png);
@@ -298,6 +307,30 @@ TEST_F(WebLockTest, HostileMoviesReadNothingAndCannotScriptThePage) {
         for (const char* where : {"remote", "local"})
             EXPECT_FALSE(collector.got(std::string(forbidden) + where)) << forbidden << where;
     expect_nothing_leaked();
+}
+
+// The FLV page hands its player movie the name with & ' " < > percent-encoded and the rest in
+// GBK; the video plays from the service and from its local copy.
+TEST_F(WebLockTest, FlvNamesWithMarkupCharactersPlayFromTheServiceAndFromTheirCopy) {
+    const std::string video = testsupport::read_bytes(program_dir.path() / "data" / "duck.flv");
+    for (const char* name : {"熊猫&'跳舞1.flv", "熊猫\"<>跳舞2.flv"}) {
+        service.put(name, video);
+        program_dir.write(std::string("data/") + name, video);
+        for (const std::string& address :
+             {service.content_address() + rt::utf8_to_gbk(name), local(rt::utf8_to_gbk(name))}) {
+            playback::play_item(address);
+            rt::Window* flv_window = playback::playback_state().flv_player_window.get();
+            ASSERT_NE(flv_window, nullptr);
+            // The video's own colours, then its next frames: a page still loading is white, a
+            // player without its video black.
+            EXPECT_TRUE(wait_until([&] { return colourful(grab(*flv_window)); }, 20000))
+                << rt::gbk_to_utf8(address) << " did not play";
+            QImage first = grab(*flv_window);
+            EXPECT_TRUE(wait_until([&] { return grab(*flv_window) != first; }, 10000))
+                << rt::gbk_to_utf8(address) << " did not move";
+            playback::play_item(rt::program_directory() + "\\ks.swf");
+        }
+    }
 }
 
 TEST_F(WebLockTest, TheFlvPageAndALocalMovieStillPlay) {

@@ -179,7 +179,12 @@ os::FileAnswer LocalWebServer::answer_local(const Grant& grant, const QByteArray
                 granted = granted || is_below(held, folder);
             if (!granted || !QFileInfo(held).isFile())
                 continue;
-            return {200, content_type(held).toStdString(), grant.root.toStdString(),
+            QByteArray type = content_type(held);
+            // The program's own pages (the FLV page) are GBK: said outright, the engine never
+            // guesses another code page for a page whose few Chinese bytes look like Latin-1.
+            if (type == "text/html" && QFileInfo(held).path() == grant.root)
+                type += "; charset=GBK";
+            return {200, type.toStdString(), grant.root.toStdString(),
                     held.mid(grant.root.size() + 1).toStdString(), false};
         }
     }
