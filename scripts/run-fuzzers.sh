@@ -5,6 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
+# The targets' scratch folders (the zip target's archive and output) go to a temporary folder of
+# this run's own, removed at the end: libFuzzer ends a run without the targets' clean-up.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
+
 cmake --preset fuzz >/dev/null
 targets=(catalog gateway package skin_resource zip_extract)
 cmake --build build-fuzz --target "${targets[@]/%/_fuzzer}"
