@@ -118,7 +118,7 @@ QString LocalWebServer::grant(const QString& page, const QStringList& readable, 
         return clean;
     };
     const QString page_path = held(page);
-    if (root.isEmpty() || !is_below(page_path, root))
+    if (page.isEmpty() || root.isEmpty() || !is_below(page_path, root))
         return {};
 
     Grant granted;

@@ -50,7 +50,9 @@ QString grant(QWidget* view, const QString& native_path, const QStringList& read
     if (!token.isEmpty())
         server->revoke(token);
     token.clear();
-    const QString address = server->grant(native_path, readable, token);
+    // Nothing to grant: the view only loses what it held.
+    const QString address =
+        native_path.isEmpty() ? QString() : server->grant(native_path, readable, token);
     page->set_own_prefix(address.isEmpty() ? QString() : server->address_under(token, "") + "/");
     return address;
 }
