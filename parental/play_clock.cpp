@@ -16,6 +16,7 @@ namespace {
 using namespace rt::literals;
 
 constexpr std::int64_t seconds_per_day = 86400;
+constexpr std::int64_t mark_interval_seconds = 5 * 60;
 
 std::int64_t day_of(std::int64_t seconds) {
     return seconds >= 0 ? seconds / seconds_per_day
@@ -49,7 +50,7 @@ std::string take_time_mark() {
     const std::int64_t local = rt::seconds_since_1970(rt::local_now());
     const std::int64_t seen =
         state.has_reference ? std::max(reference_now(state, now_ms), local) : local;
-    state.saved_day = day_of(seen);
+    state.saved_seconds = seen;
     return std::to_string(seen);
 }
 
@@ -64,7 +65,7 @@ void load_time_mark() {
     const std::int64_t now_ms = rt::monotonic_ms();
     if (!state.has_reference || mark > reference_now(state, now_ms))
         believe(state, mark, now_ms);
-    state.saved_day = day_of(mark);
+    state.saved_seconds = mark;
 }
 
 void save_time_mark() {
@@ -102,8 +103,10 @@ PlayMoment play_moment() {
         moment.from_server = true;
     }
 
-    // A new day is written down at once: a child who ends the program by force keeps it.
-    if (day_of(trusted) != state.saved_day && state.saved_day >= 0)
+    // Written down at a new day and every few minutes, not only at the end: a child who
+    // ends the program by force and moves the clock back finds it kept all the same.
+    if (state.saved_seconds && (day_of(trusted) != day_of(*state.saved_seconds) ||
+                                trusted - *state.saved_seconds >= mark_interval_seconds))
         save_time_mark();
     return moment;
 }

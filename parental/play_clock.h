@@ -1,5 +1,6 @@
 // The moment the play-time policy decides by. The computer's clock is the child's to move, so
-// the program keeps the latest time it has seen (in the settings file across starts) and does
+// the program keeps the latest time it has seen (in the settings file across starts, written
+// with the settings, every few minutes, at a new day and at the end) and does
 // not believe a clock that falls more than two minutes behind it; when the content service's
 // clock was read at start-up, its time of day decides.
 #pragma once

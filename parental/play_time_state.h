@@ -14,7 +14,8 @@ struct PlayTimeState {
     bool has_reference = false;
     std::int64_t reference_seconds = 0;
     std::int64_t reference_ms = 0;
-    std::int64_t saved_day = -1; // the day of the latest time saved in the settings file
+    // The latest time the settings file holds; none while the file has none.
+    std::optional<std::int64_t> saved_seconds;
     // The end of play: whether the last tick allowed play, whether its warning was shown, and
     // when what plays is to stop (rt::monotonic_ms()).
     bool was_allowed = false;

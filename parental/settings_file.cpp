@@ -105,11 +105,11 @@ void load_parental_settings() {
             window.control(control).set_text("");
             continue;
         }
-        std::string value = rt::ini_read(settings_file_path(), rt::utf8_to_gbk(key.section),
-                                         rt::utf8_to_gbk(key.key));
-        if (key.when_missing && !rt::ini_find(settings_file_path(), rt::utf8_to_gbk(key.section),
-                                              rt::utf8_to_gbk(key.key)))
-            value = rt::utf8_to_gbk(key.when_missing);
+        std::optional<std::string> stored = rt::ini_find(
+            settings_file_path(), rt::utf8_to_gbk(key.section), rt::utf8_to_gbk(key.key));
+        std::string value = stored             ? std::move(*stored)
+                            : key.when_missing ? rt::utf8_to_gbk(key.when_missing)
+                                               : std::string();
         if (key.kind == SettingKind::Text) {
             window.control(control).set_text(value);
         } else if (key.kind == SettingKind::Choice) {

@@ -13,6 +13,8 @@
 #include "shell/main_window.h"
 #include "shell/version_label.h"
 
+#include <algorithm>
+
 namespace playback {
 namespace {
 
@@ -75,14 +77,19 @@ void refresh_local_copy(rt::ListView list, int row, const std::string& tail) {
 // the recent list, a search, or a list shown before the parent closed its category. A name no
 // catalog lists plays.
 bool closed_by_parent(std::string_view name) {
-    const std::vector<int> flags = shell::categories_listing(name);
-    if (flags.empty())
-        return false;
     rt::Window& window = shell::main_window();
-    for (int flag : flags)
-        if (window.find<rt::CheckBox>("选择框"_gbk + std::to_string(flag)).checked())
-            return false;
-    return true;
+    auto open = [&window](int flag) {
+        return window.find<rt::CheckBox>("选择框"_gbk + std::to_string(flag)).checked();
+    };
+    // With every category open (as most families keep them) no catalog needs reading.
+    constexpr int category_flags = 16;
+    bool any_closed = false;
+    for (int flag = 1; flag <= category_flags && !any_closed; ++flag)
+        any_closed = !open(flag);
+    if (!any_closed)
+        return false;
+    const std::vector<int> flags = shell::categories_listing(name);
+    return !flags.empty() && std::none_of(flags.begin(), flags.end(), open);
 }
 
 } // namespace

@@ -182,7 +182,8 @@ TEST_F(PlayClockTest, AClockMovedBackBetweenTwoStartsIsNotBelieved) {
 
     // The next start, with the clock three hours back.
     parental::reset_play_time_state();
-    monotonic_ms = 5'000;
+    monotonic_ms = 5'000; // a new process
+    rt::testing::set_monotonic_clock(monotonic_ms);
     rt::testing::set_local_clock(at(14, 18, 0, 0));
     parental::load_parental_settings();
     EXPECT_FALSE(allowed_later(at(14, 18, 0, 0), 0)) << "the time seen before was forgotten";
@@ -191,6 +192,20 @@ TEST_F(PlayClockTest, AClockMovedBackBetweenTwoStartsIsNotBelieved) {
     parental::reset_play_time_state();
     parental::load_parental_settings();
     EXPECT_TRUE(allowed_later(at(15, 9, 0, 0), 0));
+}
+
+TEST_F(PlayClockTest, AProgramEndedByForceStillKeepsTheTimeItSaw) {
+    rt::testing::set_local_clock(at(14, 19, 0, 0));
+    parental::save_parental_settings();
+    EXPECT_TRUE(allowed_later(at(14, 19, 0, 0), 0));
+    EXPECT_FALSE(allowed_later(at(14, 21, 0, 0), 7200)); // a tick at nine, then killed
+
+    parental::reset_play_time_state();
+    monotonic_ms = 5'000; // a new process
+    rt::testing::set_monotonic_clock(monotonic_ms);
+    rt::testing::set_local_clock(at(14, 18, 0, 0));
+    parental::load_parental_settings();
+    EXPECT_FALSE(allowed_later(at(14, 18, 0, 0), 0)) << "only the time saved at seven was kept";
 }
 
 TEST_F(PlayClockTest, TheServicesClockDecidesTheTimeOfDay) {

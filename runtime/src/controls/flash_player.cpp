@@ -108,11 +108,12 @@ void show_pending_movie(FlashState& state) {
         return;
     if (!state.view)
         state.view = engine->create_view(state.face);
-    // The view holds a capability for its local movie only while it shows it.
-    const QString address =
-        is_web_address(state.pending_source)
-            ? (engine->grant(state.view, {}, {}), state.pending_source)
-            : engine->grant(state.view, state.pending_source, state.pending_readable);
+    // The view holds a capability for its local movie only while it shows it; a web movie
+    // (or none) leaves it holding nothing.
+    const bool local = !state.pending_source.isEmpty() && !is_web_address(state.pending_source);
+    const QString granted =
+        engine->grant(state.view, local ? state.pending_source : QString(), state.pending_readable);
+    const QString address = local ? granted : state.pending_source;
     if (state.stage_ready) {
         engine->run_script(state.view, "lanmeiStage(" + script_string(address) + ");");
         return;
