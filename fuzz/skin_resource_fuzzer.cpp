@@ -39,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         note(rule.property);
         note(rule.value);
     }
-    // Every text lies inside the string area.
-    if (longest_text >= resource.strings_size)
+    // Every text lies inside the string area. A resource with no colours and no rules has
+    // no texts, and may have an empty area.
+    const bool has_texts = resource.colour_count + resource.rule_count > 0;
+    if (has_texts && longest_text >= resource.strings_size)
         __builtin_trap();
     return 0;
 }
