@@ -11,7 +11,9 @@
 #include "net/service_address.h"
 #include "net/update.h"
 #include "parental/end_of_play.h"
+#include "parental/parents_page.h"
 #include "parental/play_clock.h"
+#include "parental/play_record.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
@@ -29,21 +31,27 @@ namespace app {
 
 void bind_main_window_handlers(rt::Window& window) {
     shell::set_category_lookup(catalog::categories_listing);
-    // When the parent chose that play stops at its end: the players reset and the refusal
-    // shows, as for a new entry outside the allowed time.
-    parental::set_stop_play_action([] { playback::play_item(""); });
+    shell::set_shown_category(catalog::shown_list_category);
+    // When the parent chose that play stops at its end: the entry ends, the players reset and
+    // the refusal shows, as for a new entry outside the allowed time.
+    parental::set_stop_play_action([] {
+        parental::record_play_end();
+        playback::play_item("");
+    });
     window.bind(rt::WindowEvent::Created, on_main_window_created);
     // Nothing of the settings is saved at close, only the latest time seen, so that a clock
     // moved back before the next start is not believed; the process ends leaving no update
     // download behind.
     window.bind(rt::WindowEvent::Destroying, [] {
         parental::save_time_mark();
+        parental::close_play_record();
         net::discard_update_download();
         rt::end_process(0);
     });
     catalog::bind_category_buttons(window);
     catalog::bind_search_box(window);
     parental::bind_settings_panel(window);
+    parental::bind_parents_page(window);
     parental::bind_play_time_timer(window);
     net::bind_update_timer(window);
     playback::bind_content_list(window);

@@ -1,6 +1,7 @@
 #include "name_categories.h"
 
 #include "catalog_format.h"
+#include "catalog_state.h"
 #include "category_buttons.h"
 #include "content_list.h"
 #include "runtime/files.h"
@@ -43,6 +44,18 @@ std::vector<int> categories_listing(std::string_view name) {
         }
     }
     return flags;
+}
+
+int shown_list_category() {
+    const std::string& shown = catalog_state().current_list_path;
+    if (shown.empty())
+        return 0;
+    for (const shell::TopCategory& category : shell::top_categories())
+        if (category.catalog && shown == rt::utf8_to_gbk(category.catalog))
+            return category.number;
+    // Every other list under "data" is a topic's; the recent list and a search's stand
+    // directly in the program folder.
+    return shown.starts_with("\\data\\") ? parenting_flag : 0;
 }
 
 } // namespace catalog

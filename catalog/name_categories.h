@@ -12,4 +12,8 @@ namespace catalog {
 // been refreshed since.
 std::vector<int> categories_listing(std::string_view name);
 
+// The open-flag number of the category whose list is shown: a bar category's own number, 16
+// for a topic catalog, 0 for the recent list, a search or no list.
+int shown_list_category();
+
 } // namespace catalog

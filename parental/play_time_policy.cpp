@@ -2,6 +2,7 @@
 
 #include "end_of_play.h"
 #include "play_clock.h"
+#include "play_record.h"
 #include "play_time_state.h"
 #include "runtime/files.h"
 #include "runtime/message_box.h"
@@ -66,6 +67,9 @@ void bind_play_time_timer(rt::Window& window) {
     window.bind("时钟4"_gbk, rt::ControlEvent::Tick, [] {
         const Evaluation evaluation = evaluate();
         watch_end_of_play(evaluation.allowed, evaluation.when);
+        // The record notes the end of the media, and how long the entry has played so far.
+        note_media_playing(shell::main_window().find<rt::MediaPlayer>("播放器"_gbk).playing());
+        note_play_progress();
     });
 }
 

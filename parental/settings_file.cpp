@@ -66,6 +66,22 @@ constexpr SettingKey keys[] = {
     {"家长选项", "提前提醒分钟", "编辑框13", SettingKind::Text, "0"},
     {"家长选项", "到点以后", "组合框3", SettingKind::Choice, "让当前内容播完"},
     {"家长选项", "停止前等待分钟", "编辑框14", SettingKind::Text, "5"},
+    // Daily minutes of the bar's categories, by open-flag number (0: no budget).
+    {"家长选项", "每日分钟-1", "编辑框21", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-2", "编辑框22", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-3", "编辑框23", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-4", "编辑框24", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-5", "编辑框25", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-6", "编辑框26", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-7", "编辑框27", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-8", "编辑框28", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-9", "编辑框29", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-10", "编辑框30", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-11", "编辑框31", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-12", "编辑框32", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-13", "编辑框33", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-14", "编辑框34", SettingKind::Text, "0"},
+    {"家长选项", "每日分钟-15", "编辑框35", SettingKind::Text, "0"},
 };
 
 // A fresh install stores the default password: its hash was made when the program was built,

@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "default_password_hash.h"
+#include "parents_page.h"
 #include "password.h"
 #include "runtime/ini.h"
 #include "runtime/message_box.h"
@@ -49,6 +50,7 @@ void check_parental_password() {
     std::string entry = window.control("编辑框10"_gbk).text();
     if (password_matches(stored, entry)) {
         load_parental_settings();
+        unlock_parents_page();
         window.control("编辑框12"_gbk).set_text("");
         window.control("分组框6"_gbk).show();
         window.control("分组框7"_gbk).hide();
@@ -75,6 +77,7 @@ void save_settings_from_panel() {
     }
     save_parental_settings();
     if (!window.control("分组框6"_gbk).visible()) {
+        lock_parents_page();
         window.control("编辑框7"_gbk).set_text("");
         window.control("编辑框12"_gbk).set_text("");
         window.control("标签11"_gbk).hide();
@@ -83,6 +86,7 @@ void save_settings_from_panel() {
 
 void close_settings_panel() {
     shell::main_window().control("分组框6"_gbk).hide();
+    lock_parents_page();
 }
 
 void bind_settings_panel(rt::Window& window) {

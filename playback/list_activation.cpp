@@ -3,6 +3,8 @@
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
+#include "parental/play_budget.h"
+#include "parental/play_time_policy.h"
 #include "play_item.h"
 #include "playback_state.h"
 #include "runtime/files.h"
@@ -73,23 +75,41 @@ void refresh_local_copy(rt::ListView list, int row, const std::string& tail) {
     }
 }
 
-// An entry plays only while one of the categories listing it is open, however it was reached:
-// the recent list, a search, or a list shown before the parent closed its category. A name no
-// catalog lists plays.
-bool closed_by_parent(std::string_view name) {
-    rt::Window& window = shell::main_window();
-    auto open = [&window](int flag) {
-        return window.find<rt::CheckBox>("选择框"_gbk + std::to_string(flag)).checked();
-    };
-    // With every category open (as most families keep them) no catalog needs reading.
+bool category_open(int flag) {
+    return shell::main_window().find<rt::CheckBox>("选择框"_gbk + std::to_string(flag)).checked();
+}
+
+bool every_category_open() {
     constexpr int category_flags = 16;
-    bool any_closed = false;
-    for (int flag = 1; flag <= category_flags && !any_closed; ++flag)
-        any_closed = !open(flag);
-    if (!any_closed)
-        return false;
+    for (int flag = 1; flag <= category_flags; ++flag)
+        if (!category_open(flag))
+            return false;
+    return true;
+}
+
+// The category an entry counts for: the one whose list is shown, or, from the recent list or
+// a search, the first open category whose catalog lists it (0 when none does). `closed` says
+// whether the parent has closed every category listing it: such an entry does not play,
+// however it was reached (the recent list, a search, or a list shown before the parent closed
+// its category). A name no catalog lists plays.
+struct EntryCategory {
+    int category = 0;
+    bool closed = false;
+};
+
+EntryCategory entry_category(std::string_view name) {
+    const int shown = shell::shown_list_category();
+    // With every category open (as most families keep them) only an entry of the recent list
+    // or a search needs the catalogs read.
+    if (shown != 0 && every_category_open())
+        return {shown, false};
     const std::vector<int> flags = shell::categories_listing(name);
-    return !flags.empty() && std::none_of(flags.begin(), flags.end(), open);
+    const auto open = std::find_if(flags.begin(), flags.end(), category_open);
+    if (!flags.empty() && open == flags.end())
+        return {shown != 0 ? shown : flags.front(), true};
+    if (shown != 0)
+        return {shown, false};
+    return {open == flags.end() ? 0 : *open, false};
 }
 
 } // namespace
@@ -126,14 +146,29 @@ void activate_list_entry() {
     const std::string address = list.cell(row, address_column);
     const std::string tail = after_last(address, '/');
     const std::string name = after_last(tail, '\\');
-    if (closed_by_parent(name)) {
-        rt::message_box("该栏目被家长关闭!"_gbk); // checked before anything is recorded or fetched
+    const EntryCategory counted = entry_category(name);
+    if (counted.closed) {
+        // Checked before anything is noted in the recent list or fetched.
+        parental::record_refusal(counted.category, name, parental::PlayOutcome::RefusedClosed);
+        rt::message_box("该栏目被家长关闭!"_gbk);
         return;
     }
+    const parental::PlayOutcome outcome = parental::play_refusal(counted.category);
     playback_state().current_file_name = name;
     record_recent_name(playback_state().current_file_name);
     refresh_local_copy(list, row, tail);
-    play_item(list.cell(list.current_row(), address_column));
+    if (outcome == parental::PlayOutcome::Played) {
+        parental::record_play_start(counted.category, name);
+        play_item(list.cell(list.current_row(), address_column));
+    } else if (outcome == parental::PlayOutcome::RefusedBudget) {
+        // Refused as the time window refuses: the message, then the animation in its place.
+        parental::record_refusal(counted.category, name, outcome);
+        rt::message_box(parental::refusal_message());
+        play_item(parental::refusal_substitute());
+    } else {
+        parental::record_refusal(counted.category, name, outcome);
+        play_item(list.cell(list.current_row(), address_column)); // the gate refuses it
+    }
     window.set_caption(
         playing_caption(shell::version_label(), list.cell(list.current_row(), title_column)));
 }

@@ -3,7 +3,8 @@
 namespace shell {
 namespace {
 CategoryLookup current_lookup = nullptr;
-}
+ShownCategory current_shown = nullptr;
+} // namespace
 
 void set_category_lookup(CategoryLookup lookup) {
     current_lookup = lookup;
@@ -11,6 +12,18 @@ void set_category_lookup(CategoryLookup lookup) {
 
 std::vector<int> categories_listing(std::string_view name) {
     return current_lookup ? current_lookup(name) : std::vector<int>{};
+}
+
+} // namespace shell
+
+namespace shell {
+
+void set_shown_category(ShownCategory shown) {
+    current_shown = shown;
+}
+
+int shown_list_category() {
+    return current_shown ? current_shown() : 0;
 }
 
 } // namespace shell

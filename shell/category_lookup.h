@@ -1,7 +1,8 @@
 // Which categories list a content file name, for the play routine: an entry reached from the
 // recent list or a search (or from a list shown before the parent closed its category) plays
-// only while one of its categories is open. The catalog module knows the catalogs; the entry
-// hands its lookup in here, where playback can reach it.
+// only while one of its categories is open; and which category's list is shown, for the play
+// record and the daily budgets. The catalog module knows the catalogs; the entry hands its
+// answers in here, where playback can reach them.
 #pragma once
 
 #include <string_view>
@@ -16,5 +17,13 @@ using CategoryLookup = std::vector<int> (*)(std::string_view name);
 void set_category_lookup(CategoryLookup lookup);
 // The lookup's answer; empty when none was handed in.
 std::vector<int> categories_listing(std::string_view name);
+
+// The open-flag number of the category whose list the content list shows: 1-15 for the bar's
+// categories, 16 for a parenting topic, 0 for the recent list, a search or nothing.
+using ShownCategory = int (*)();
+
+void set_shown_category(ShownCategory shown);
+// Its answer; 0 when none was handed in.
+int shown_list_category();
 
 } // namespace shell

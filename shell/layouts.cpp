@@ -16,6 +16,15 @@ using rt::ControlSpec;
 
 constexpr const char* close_mark = "╳";
 
+// The parent's names of the categories, by open-flag number less one.
+std::span<const char* const> category_captions() {
+    static constexpr const char* captions[] = {"儿童故事", "成语故事", "童话故事", "中文儿歌",
+                                               "英文儿歌", "中文童谣", "中文诗词", "拼音学习",
+                                               "百科常识", "益智游戏", "数学学习", "语文学习",
+                                               "外语学习", "MP3欣赏",  "MTV电影",  "育儿大全"};
+    return captions;
+}
+
 ControlSpec control(std::string name, ControlKind kind, std::string parent, int left, int top,
                     int width, int height, std::string text = {}, bool visible = true) {
     ControlSpec spec;
@@ -183,14 +192,10 @@ void add_settings_panel(rt::WindowSpec& window) {
 
     c.push_back(control("透明标签6"_gbk, ControlKind::TransparentLabel, panel, 6, 71, 48, 16,
                         "开放栏目"_gbk));
-    constexpr const char* categories[] = {"儿童故事", "成语故事", "童话故事", "中文儿歌",
-                                          "英文儿歌", "中文童谣", "中文诗词", "拼音学习",
-                                          "百科常识", "益智游戏", "数学学习", "语文学习",
-                                          "外语学习", "MP3欣赏",  "MTV电影",  "育儿大全"};
     constexpr int row_tops[] = {71, 92, 113, 135};
     for (int i = 0; i < 16; ++i)
         c.push_back(ticked_box(numbered("选择框", i + 1), panel, 68 + 80 * (i % 4), row_tops[i / 4],
-                               72, rt::utf8_to_gbk(categories[i])));
+                               72, rt::utf8_to_gbk(category_captions()[i])));
 
     c.push_back(control("透明标签8"_gbk, ControlKind::TransparentLabel, panel, 6, 158, 48, 16,
                         "密码设置"_gbk));
@@ -231,7 +236,56 @@ void add_settings_panel(rt::WindowSpec& window) {
     c.push_back(std::move(grace));
     c.push_back(with_items(control("组合框3"_gbk, ControlKind::ComboBox, panel, 116, 229, 124, 21),
                            {"让当前内容播完", "分钟后停止"}));
+    // The parents' page: the child's days, the daily budgets and more time.
+    c.push_back(
+        control("按钮9"_gbk, ControlKind::Button, panel, 300, 228, 86, 24, "孩子的记录"_gbk));
     c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 254, 384, 89));
+}
+
+// Over the settings panel: the last 14 days as stacked bars, today against the time window, the
+// latest entries, a category's daily minutes with more time for today, and the export.
+void add_parents_page(rt::WindowSpec& window) {
+    auto& c = window.controls;
+    const std::string page = "分组框8"_gbk;
+    c.push_back(control(page, ControlKind::GroupBox, {}, 100, 55, 580, 436, {}, false));
+    c.push_back(control("透明标签14"_gbk, ControlKind::TransparentLabel, page, 8, 8, 300, 16,
+                        "最近14天每天玩了多少分钟"_gbk));
+    c.push_back(control("标签13"_gbk, ControlKind::Label, page, 556, 8, 13, 16,
+                        rt::utf8_to_gbk(close_mark)));
+    c.push_back(control("图表1"_gbk, ControlKind::BarChart, page, 8, 28, 564, 178));
+    c.push_back(control("标签14"_gbk, ControlKind::Label, page, 8, 210, 564, 16));
+    ControlSpec latest = control("超级列表框2"_gbk, ControlKind::ListView, page, 8, 230, 564, 130);
+    latest.columns = {{"时间"_gbk, 130},
+                      {"时长"_gbk, 64},
+                      {"栏目"_gbk, 72},
+                      {"节目"_gbk, 190},
+                      {"结果"_gbk, 100}};
+    c.push_back(std::move(latest));
+    c.push_back(control("透明标签15"_gbk, ControlKind::TransparentLabel, page, 8, 372, 52, 16,
+                        "每天限时"_gbk));
+    ControlSpec chosen = control("组合框4"_gbk, ControlKind::ComboBox, page, 62, 369, 90, 21);
+    for (int category = 0; category < 15; ++category)
+        chosen.items.push_back(rt::utf8_to_gbk(category_captions()[category]));
+    c.push_back(std::move(chosen));
+    // One box a category, at the same place: the one chosen above shows.
+    for (int category = 1; category <= 15; ++category) {
+        ControlSpec minutes = control(numbered("编辑框", 20 + category), ControlKind::UpDownEditBox,
+                                      page, 160, 370, 36, 20, "0", category == 1);
+        minutes.range_min = 0;
+        minutes.range_max = 600;
+        minutes.line_step = 5;
+        c.push_back(std::move(minutes));
+    }
+    c.push_back(control("透明标签16"_gbk, ControlKind::TransparentLabel, page, 214, 372, 84, 16,
+                        "分钟（0为不限）"_gbk));
+    c.push_back(control("标签15"_gbk, ControlKind::Label, page, 300, 372, 110, 16));
+    c.push_back(
+        control("按钮10"_gbk, ControlKind::Button, page, 412, 367, 78, 24, "再玩15分钟"_gbk));
+    c.push_back(
+        control("按钮11"_gbk, ControlKind::Button, page, 494, 367, 78, 24, "再玩30分钟"_gbk));
+    c.push_back(control("按钮12"_gbk, ControlKind::Button, page, 8, 402, 70, 24, "导出CSV"_gbk));
+    c.push_back(control("标签16"_gbk, ControlKind::Label, page, 84, 406, 400, 16));
+    c.push_back(control("按钮13"_gbk, ControlKind::Button, page, 520, 402, 52, 24, "确定"_gbk));
 }
 
 void add_password_prompt(rt::WindowSpec& window) {
@@ -283,6 +337,7 @@ rt::WindowSpec main_window_layout() {
     add_topic_panel(window);
     add_search_box(window);
     add_settings_panel(window);
+    add_parents_page(window);
     add_password_prompt(window);
     add_volume_and_timers(window);
     return window;

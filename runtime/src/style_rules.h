@@ -4,6 +4,7 @@
 
 #include "runtime/layout.h"
 
+#include <optional>
 #include <string_view>
 
 class QWidget;
@@ -15,5 +16,8 @@ namespace rt::detail {
 void mark_for_styling(QWidget* widget, const ControlSpec& spec, bool takes_named_skin_rules);
 // Marks a window's own widget.
 void mark_window_for_styling(QWidget* widget);
+// The plain colour the applied skin gives a control's background by its name (GBK): the colour
+// itself, or a gradient's first stop. None when the skin states none for it.
+std::optional<Colour> skin_background_of(std::string_view control_name);
 
 } // namespace rt::detail

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -51,6 +52,7 @@ constexpr StyleKind style_kinds[] = {
     {"slider", "QSlider[lanmeiKind=\"slider\"]"},
     {"progress_bar", "QProgressBar[lanmeiKind=\"progress_bar\"]"},
     {"hyperlink", "QLabel[lanmeiKind=\"hyperlink\"]"},
+    {"bar_chart", "QWidget[lanmeiKind=\"bar_chart\"]"},
     {"window", "QWidget[lanmeiKind=\"window\"]"},
     {"message_box", "QMessageBox"},
     {"message_box_button", "QMessageBox QPushButton"},
@@ -93,6 +95,8 @@ const char* kind_name(ControlKind kind) {
         return "progress_bar";
     case ControlKind::Hyperlink:
         return "hyperlink";
+    case ControlKind::BarChart:
+        return "bar_chart";
     default:
         return nullptr;
     }
@@ -258,6 +262,29 @@ void mark_for_styling(QWidget* widget, const ControlSpec& spec, bool takes_named
 
 void mark_window_for_styling(QWidget* widget) {
     widget->setProperty(kind_property, "window");
+}
+
+std::optional<Colour> skin_background_of(std::string_view control_name) {
+    const StyleState& state = style_state();
+    const std::string selector =
+        (control_selector(to_qstring(control_name)) + "[lanmeiNamedRules=\"true\"]").toStdString();
+    const auto found = state.applied_control_rules.declarations.find(selector);
+    if (found == state.applied_control_rules.declarations.end())
+        return std::nullopt;
+    // The first colour the value names: "#e53935", or a gradient's first "stop:0 #...".
+    static const QRegularExpression colour_pattern("#[0-9a-fA-F]{6}");
+    for (const Declaration& declaration : found->second) {
+        if (declaration.property != "background-color" && declaration.property != "background")
+            continue;
+        const QRegularExpressionMatch match =
+            colour_pattern.match(QString::fromStdString(declaration.value));
+        const QColor colour(match.hasMatch() ? match.captured() : QString());
+        if (colour.isValid())
+            return Colour{static_cast<std::uint8_t>(colour.red()),
+                          static_cast<std::uint8_t>(colour.green()),
+                          static_cast<std::uint8_t>(colour.blue())};
+    }
+    return std::nullopt;
 }
 
 } // namespace rt::detail

@@ -50,11 +50,14 @@ TEST_F(ParentalSettingsTest, FreshInstallLaysOutTheDefaultsInOrder) {
     EXPECT_TRUE(hash.starts_with("$argon2id$"));
     EXPECT_TRUE(parental::password_matches(hash, "907184"));
     EXPECT_FALSE(parental::password_matches(hash, "907185"));
-    // The latest time seen follows in a section of its own.
+    // The parent's later options, the daily budgets (none) and the latest time seen follow in
+    // a section of their own.
+    std::string later_options = "\r\n[语音设置]\r\n语音设置=真\r\n[家长选项]\r\n提前提醒分钟=0\r\n"
+                                "到点以后=让当前内容播完\r\n停止前等待分钟=5\r\n";
+    for (int n = 1; n <= 15; ++n)
+        later_options += "每日分钟-" + std::to_string(n) + "=0\r\n";
     EXPECT_EQ(content.substr(expected.size() + hash.size()),
-              "\r\n[语音设置]\r\n语音设置=真\r\n[家长选项]\r\n提前提醒分钟=0\r\n"
-              "到点以后=让当前内容播完\r\n停止前等待分钟=5\r\n最近时间=" +
-                  std::to_string(rt::seconds_since_1970(now)) + "\r\n");
+              later_options + "最近时间=" + std::to_string(rt::seconds_since_1970(now)) + "\r\n");
     EXPECT_EQ(content.find("907184"), std::string::npos) << "never in the clear";
     EXPECT_FALSE(control("分组框6").visible());
 }

@@ -1,6 +1,7 @@
 // Every typed control handle, for modules that work on many kinds.
 #pragma once
 
+#include "runtime/controls/bar_chart.h"
 #include "runtime/controls/buttons.h"
 #include "runtime/controls/html_view.h"
 #include "runtime/controls/lists.h"

@@ -32,6 +32,7 @@ enum class ControlKind {
     MediaPlayer,
     FlashPlayer,
     MasterVolume, // invisible; the system's master output volume
+    BarChart,     // stacked bars with labels and a legend, painted by the runtime
     Invisible,    // a component without a visible face (volume access, zip)
 };
 

@@ -19,7 +19,7 @@ void lanmei_style_begin(void);
 /* A rule for every control of a kind. kind_name is one of "button", "super_button",
  * "check_box", "label", "transparent_label", "group_box", "picture_box", "edit_box",
  * "masked_edit_box", "multi_line_edit_box", "up_down_edit_box", "combo_box", "list",
- * "list_header", "tab_control", "tab", "slider", "progress_bar", "hyperlink", "window",
+ * "list_header", "tab_control", "tab", "slider", "progress_bar", "hyperlink", "bar_chart", "window",
  * "message_box", "message_box_button", optionally followed by a state or part such as
  * ":hover", ":pressed", "::handle" or "::item:selected". property is a style property
  * ("background-color", "border-radius", "font-size", ...) and value its value. Returns 1

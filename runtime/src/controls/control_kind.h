@@ -49,6 +49,7 @@ std::span<const ControlKindOps> flash_player_kinds();
 std::span<const ControlKindOps> timer_kinds();
 std::span<const ControlKindOps> component_kinds();
 std::span<const ControlKindOps> master_volume_kinds();
+std::span<const ControlKindOps> bar_chart_kinds();
 
 // Helpers the families share.
 inline QColor qt_colour(Colour colour) {

@@ -13,7 +13,7 @@ using Family = std::span<const ControlKindOps> (*)();
 constexpr Family families[] = {
     button_kinds, label_kinds,     edit_box_kinds,      list_kinds,         tab_kinds,
     range_kinds,  picker_kinds,    html_view_kinds,     media_player_kinds, flash_player_kinds,
-    timer_kinds,  component_kinds, master_volume_kinds,
+    timer_kinds,  component_kinds, master_volume_kinds, bar_chart_kinds,
 };
 
 constexpr size_t kind_count = static_cast<size_t>(ControlKind::Invisible) + 1;

@@ -1,0 +1,246 @@
+#include "parents_page.h"
+
+#include "play_budget.h"
+#include "play_clock.h"
+#include "play_time_policy.h"
+#include "runtime/clock.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "runtime/window.h"
+#include "settings_panel.h"
+#include "shell/main_window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace parental {
+namespace {
+
+using namespace rt::literals;
+
+constexpr int chart_days = 14;
+constexpr int latest_count = 50;
+constexpr int parenting_flag = 16;
+constexpr std::int64_t seconds_per_day = 86400;
+
+bool page_unlocked = false;
+
+std::string two_digits(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+std::string outcome_text(PlayOutcome outcome) {
+    switch (outcome) {
+    case PlayOutcome::Played:
+        return "播放"_gbk;
+    case PlayOutcome::RefusedWindow:
+        return "不在开放时间"_gbk;
+    case PlayOutcome::RefusedWeekday:
+        return "今天不开放"_gbk;
+    case PlayOutcome::RefusedClosed:
+        return "栏目已关闭"_gbk;
+    case PlayOutcome::RefusedBudget:
+        return "今天的时间用完了"_gbk;
+    }
+    return {};
+}
+
+std::string duration_text(std::int64_t seconds) {
+    return std::to_string(seconds / 60) + "分"_gbk + two_digits(static_cast<int>(seconds % 60)) +
+           "秒"_gbk;
+}
+
+std::string start_text(std::int64_t start) {
+    const rt::LocalDateTime at = rt::date_time_at(start);
+    return std::to_string(at.year) + "-" + two_digits(at.month) + "-" + two_digits(at.day) + " " +
+           two_digits(at.hour) + ":" + two_digits(at.minute) + ":" + two_digits(at.second);
+}
+
+int chosen_category() {
+    return shell::main_window().find<rt::ComboBox>("组合框4"_gbk).selected() + 1;
+}
+
+// Only the chosen category's budget box shows; the others keep their values.
+void show_chosen_budget_box() {
+    rt::Window& window = shell::main_window();
+    const int chosen = chosen_category();
+    for (int category = 1; category <= budgeted_categories; ++category)
+        window.control(budget_box_name(category)).set_visible(category == chosen);
+}
+
+void fill_chart(rt::Window& window, std::int64_t today) {
+    std::vector<std::string> labels;
+    for (int day = chart_days - 1; day >= 0; --day) {
+        const rt::LocalDateTime date = rt::date_time_at(today - day * seconds_per_day);
+        labels.push_back(day == 0 ? "今天"_gbk
+                                  : std::to_string(date.month) + "/" + std::to_string(date.day));
+    }
+    // Bars stack the bar's categories in their order, then the topics and anything else; each
+    // takes the colour of its category button.
+    std::vector<rt::ChartSeries> series;
+    for (int category = 1; category <= parenting_flag; ++category) {
+        const int button = category == parenting_flag ? 78 : category;
+        series.push_back({category_caption(category), "超级按钮"_gbk + std::to_string(button),
+                          rt::Colour{84, 110, 122}});
+    }
+    series.push_back({category_caption(0), {}, rt::Colour{176, 190, 197}});
+    std::vector<std::vector<double>> values;
+    for (const std::vector<double>& day : minutes_by_day(today, chart_days)) {
+        std::vector<double> ordered(day.begin() + 1, day.end()); // categories 1-16
+        ordered.push_back(day.front());                          // then none
+        values.push_back(std::move(ordered));
+    }
+    window.find<rt::BarChart>("图表1"_gbk)
+        .set_chart(std::move(labels), std::move(series), std::move(values));
+}
+
+void fill_today(rt::Window& window, std::int64_t today) {
+    std::int64_t played = 0;
+    for (std::int64_t seconds : seconds_played_since(today))
+        played += seconds;
+    const PlayTimeSettings settings = read_play_time_settings(window);
+    const TimeWindow& t = settings.times;
+    const int weekday = rt::date_time_at(today).weekday;
+    const long long start = seconds_of_day(t.start_hour, t.start_minute, t.start_second);
+    const long long end = std::min(seconds_of_day(t.end_hour, t.end_minute, t.end_second),
+                                   static_cast<long long>(seconds_per_day));
+    const long long open_minutes =
+        settings.allowed_weekdays.at(static_cast<size_t>(weekday)) && end >= start
+            ? (end - start) / 60
+            : 0;
+    window.control("标签14"_gbk)
+        .set_text("今天一共玩了 "_gbk + std::to_string(played / 60) + " 分钟，今天开放 "_gbk +
+                  std::to_string(open_minutes) + " 分钟"_gbk);
+}
+
+void fill_latest(rt::Window& window) {
+    auto list = window.find<rt::ListView>("超级列表框2"_gbk);
+    list.remove_all_rows();
+    for (const PlayEntry& entry : latest_entries(latest_count)) {
+        const int row = list.add_row();
+        list.set_cell(row, 0, start_text(entry.start));
+        list.set_cell(row, 1,
+                      entry.outcome == PlayOutcome::Played ? duration_text(entry.seconds) : "-");
+        list.set_cell(row, 2, category_caption(entry.category));
+        list.set_cell(row, 3, entry.name);
+        list.set_cell(row, 4, outcome_text(entry.outcome));
+    }
+}
+
+void fill_budget_state(rt::Window& window) {
+    const int category = chosen_category();
+    const std::optional<std::int64_t> left = seconds_left_today(category);
+    window.control("标签15"_gbk)
+        .set_text(left ? "今天还可以玩 "_gbk + std::to_string(*left / 60) + " 分钟"_gbk
+                       : "不限时"_gbk);
+}
+
+// A spreadsheet runs a cell that starts like a formula: a name from the service never does.
+std::string csv_field(std::string_view utf8) {
+    std::string field(utf8);
+    if (!field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string::npos)
+        field.insert(0, "'");
+    if (field.find_first_of(",\"\r\n") == std::string::npos)
+        return field;
+    std::string quoted = "\"";
+    for (char c : field) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+std::string category_caption(int category) {
+    if (category < 1 || category > parenting_flag)
+        return "其他"_gbk;
+    return shell::main_window().control("选择框"_gbk + std::to_string(category)).text();
+}
+
+std::string play_record_csv(const std::vector<PlayEntry>& entries) {
+    std::string csv = "\xEF\xBB\xBF"
+                      "开始时间,时长(秒),栏目,节目,结果\r\n";
+    for (const PlayEntry& entry : entries) {
+        csv += start_text(entry.start) + "," + std::to_string(entry.seconds) + "," +
+               csv_field(rt::gbk_to_utf8(category_caption(entry.category))) + "," +
+               csv_field(rt::gbk_to_utf8(entry.name)) + "," +
+               rt::gbk_to_utf8(outcome_text(entry.outcome)) + "\r\n";
+    }
+    return csv;
+}
+
+void unlock_parents_page() {
+    page_unlocked = true;
+}
+
+void lock_parents_page() {
+    page_unlocked = false;
+    shell::main_window().control("分组框8"_gbk).hide();
+}
+
+void refresh_parents_page() {
+    rt::Window& window = shell::main_window();
+    const std::int64_t today = today_start();
+    fill_chart(window, today);
+    fill_today(window, today);
+    fill_latest(window);
+    fill_budget_state(window);
+}
+
+void open_parents_page() {
+    rt::Window& window = shell::main_window();
+    if (!page_unlocked || !window.control("分组框6"_gbk).visible())
+        return;
+    show_chosen_budget_box();
+    window.control("标签16"_gbk).set_text("");
+    refresh_parents_page();
+    window.control("分组框8"_gbk).show();
+}
+
+void close_parents_page() {
+    shell::main_window().control("分组框8"_gbk).hide();
+}
+
+void grant_more_time(int minutes) {
+    rt::Window& window = shell::main_window();
+    if (!page_unlocked || !window.control("分组框8"_gbk).visible())
+        return;
+    grant_minutes_today(chosen_category(), minutes);
+    refresh_parents_page();
+}
+
+void export_play_record() {
+    rt::Window& window = shell::main_window();
+    if (!page_unlocked)
+        return;
+    const std::string path = rt::program_directory() + "\\播放记录.csv"_gbk;
+    const bool written = rt::write_file(path, play_record_csv(all_entries()));
+    window.control("标签16"_gbk)
+        .set_text(written ? "已保存到 "_gbk + path : "没能保存到 "_gbk + path);
+}
+
+void save_from_parents_page() {
+    rt::Window& window = shell::main_window();
+    save_settings_from_panel();
+    if (!window.control("分组框6"_gbk).visible())
+        close_parents_page();
+}
+
+void bind_parents_page(rt::Window& window) {
+    window.bind("按钮9"_gbk, rt::ControlEvent::Click, open_parents_page);
+    window.bind("标签13"_gbk, rt::ControlEvent::LeftButtonPressed, close_parents_page);
+    window.bind("按钮10"_gbk, rt::ControlEvent::Click, [] { grant_more_time(15); });
+    window.bind("按钮11"_gbk, rt::ControlEvent::Click, [] { grant_more_time(30); });
+    window.bind("按钮12"_gbk, rt::ControlEvent::Click, export_play_record);
+    window.bind("按钮13"_gbk, rt::ControlEvent::Click, save_from_parents_page);
+    window.bind("组合框4"_gbk, rt::ControlEvent::SelectionChanged, [] {
+        show_chosen_budget_box();
+        fill_budget_state(shell::main_window());
+    });
+}
+
+} // namespace parental

@@ -1,0 +1,73 @@
+#include "play_budget.h"
+
+#include "play_clock.h"
+#include "play_time_policy.h"
+#include "runtime/text.h"
+#include "runtime/window.h"
+#include "shell/main_window.h"
+
+#include <algorithm>
+
+namespace parental {
+namespace {
+
+using namespace rt::literals;
+
+constexpr int first_budget_box = 20;
+
+bool has_budget_slot(int category) {
+    return category >= 1 && category <= budgeted_categories;
+}
+
+} // namespace
+
+std::string budget_box_name(int category) {
+    return "编辑框"_gbk + std::to_string(first_budget_box + category);
+}
+
+int budget_minutes(int category) {
+    if (!has_budget_slot(category))
+        return 0;
+    auto box = shell::main_window().find<rt::RangeControl>(budget_box_name(category));
+    return std::max(box.position(), 0);
+}
+
+std::int64_t today_start() {
+    rt::LocalDateTime midnight = play_moment().when;
+    midnight.hour = midnight.minute = midnight.second = 0;
+    return rt::seconds_since_1970(midnight);
+}
+
+std::optional<std::int64_t> seconds_left_today(int category) {
+    const int budget = budget_minutes(category);
+    if (budget <= 0)
+        return std::nullopt;
+    const std::int64_t day = today_start();
+    const std::int64_t allowed =
+        (static_cast<std::int64_t>(budget) + granted_minutes(day, category)) * 60;
+    const std::int64_t played = seconds_played_since(day).at(static_cast<size_t>(category));
+    return std::max<std::int64_t>(allowed - played, 0);
+}
+
+bool budget_used_up(int category) {
+    const std::optional<std::int64_t> left = seconds_left_today(category);
+    return left && *left <= 0;
+}
+
+PlayOutcome play_refusal(int category) {
+    if (!evaluate_play_time_policy()) {
+        const PlayTimeSettings settings = read_play_time_settings(shell::main_window());
+        const int weekday = play_moment().when.weekday % 7;
+        return settings.allowed_weekdays.at(static_cast<size_t>(weekday))
+                   ? PlayOutcome::RefusedWindow
+                   : PlayOutcome::RefusedWeekday;
+    }
+    return budget_used_up(category) ? PlayOutcome::RefusedBudget : PlayOutcome::Played;
+}
+
+void grant_minutes_today(int category, int minutes) {
+    if (has_budget_slot(category) && minutes > 0)
+        record_grant(today_start(), category, minutes);
+}
+
+} // namespace parental
