@@ -25,6 +25,14 @@ constexpr std::int64_t seconds_per_day = 86400;
 
 bool page_unlocked = false;
 
+// The bars' colours where no skin gives the category buttons theirs: once round the colour
+// wheel in the bar's order, the topics in slate.
+constexpr rt::Colour category_colours[] = {
+    {229, 57, 53},  {244, 81, 30}, {239, 108, 0}, {201, 138, 0},  {104, 159, 56}, {46, 157, 74},
+    {0, 137, 123},  {0, 151, 167}, {2, 136, 209}, {30, 136, 229}, {57, 73, 171},  {94, 53, 177},
+    {142, 36, 170}, {194, 24, 91}, {233, 30, 99}, {84, 110, 122},
+};
+
 std::string two_digits(int value) {
     char text[8];
     std::snprintf(text, sizeof text, "%02d", value);
@@ -58,8 +66,19 @@ std::string start_text(std::int64_t start) {
            two_digits(at.hour) + ":" + two_digits(at.minute) + ":" + two_digits(at.second);
 }
 
+// The category the budget row speaks of; the first until the parent chooses another.
+// "12-14 08:05" for the page's list; the export carries the whole date and the seconds.
+std::string short_start_text(std::int64_t start) {
+    const rt::LocalDateTime at = rt::date_time_at(start);
+    return two_digits(at.month) + "-" + two_digits(at.day) + " " + two_digits(at.hour) + ":" +
+           two_digits(at.minute);
+}
+
 int chosen_category() {
-    return shell::main_window().find<rt::ComboBox>("组合框4"_gbk).selected() + 1;
+    auto chosen = shell::main_window().find<rt::ComboBox>("组合框4"_gbk);
+    if (chosen.selected() < 0)
+        chosen.set_selected(0);
+    return chosen.selected() + 1;
 }
 
 // Only the chosen category's budget box shows; the others keep their values.
@@ -83,7 +102,7 @@ void fill_chart(rt::Window& window, std::int64_t today) {
     for (int category = 1; category <= parenting_flag; ++category) {
         const int button = category == parenting_flag ? 78 : category;
         series.push_back({category_caption(category), "超级按钮"_gbk + std::to_string(button),
-                          rt::Colour{84, 110, 122}});
+                          category_colours[category - 1]});
     }
     series.push_back({category_caption(0), {}, rt::Colour{176, 190, 197}});
     std::vector<std::vector<double>> values;
@@ -120,7 +139,7 @@ void fill_latest(rt::Window& window) {
     list.remove_all_rows();
     for (const PlayEntry& entry : latest_entries(latest_count)) {
         const int row = list.add_row();
-        list.set_cell(row, 0, start_text(entry.start));
+        list.set_cell(row, 0, short_start_text(entry.start));
         list.set_cell(row, 1,
                       entry.outcome == PlayOutcome::Played ? duration_text(entry.seconds) : "-");
         list.set_cell(row, 2, category_caption(entry.category));

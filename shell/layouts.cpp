@@ -255,11 +255,8 @@ void add_parents_page(rt::WindowSpec& window) {
     c.push_back(control("图表1"_gbk, ControlKind::BarChart, page, 8, 28, 564, 178));
     c.push_back(control("标签14"_gbk, ControlKind::Label, page, 8, 210, 564, 16));
     ControlSpec latest = control("超级列表框2"_gbk, ControlKind::ListView, page, 8, 230, 564, 130);
-    latest.columns = {{"时间"_gbk, 130},
-                      {"时长"_gbk, 64},
-                      {"栏目"_gbk, 72},
-                      {"节目"_gbk, 190},
-                      {"结果"_gbk, 100}};
+    latest.columns = {
+        {"时间"_gbk, 96}, {"时长"_gbk, 72}, {"栏目"_gbk, 76}, {"节目"_gbk, 200}, {"结果"_gbk, 100}};
     c.push_back(std::move(latest));
     c.push_back(control("透明标签15"_gbk, ControlKind::TransparentLabel, page, 8, 372, 52, 16,
                         "每天限时"_gbk));

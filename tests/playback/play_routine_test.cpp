@@ -7,6 +7,7 @@
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
+#include "parental/play_record.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "playback/flv_page.h"
@@ -45,6 +46,7 @@ class PlayRoutineTest : public testsupport::MainWindowFixture {
     }
     void TearDown() override {
         shell::set_category_lookup(nullptr);
+        parental::close_play_record(); // the record lives in this test's program folder
         playback::reset_playback_state();
         MainWindowFixture::TearDown();
     }

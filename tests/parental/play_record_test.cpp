@@ -1,0 +1,338 @@
+// Daily budgets per category, the play record beside the program and the parents' page.
+#include "catalog/catalog_state.h"
+#include "catalog/name_categories.h"
+#include "parental/parents_page.h"
+#include "parental/play_budget.h"
+#include "parental/play_record.h"
+#include "parental/play_time_policy.h"
+#include "parental/play_time_state.h"
+#include "parental/settings_file.h"
+#include "parental/settings_panel.h"
+#include "playback/list_activation.h"
+#include "playback/playback_state.h"
+#include "runtime/clock.h"
+#include "runtime/controls/bar_chart.h"
+#include "runtime/files.h"
+#include "runtime/style.h"
+#include "runtime/style_testing.h"
+#include "shell/category_lookup.h"
+#include "support/main_window_fixture.h"
+
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace rt::literals;
+
+namespace {
+
+constexpr std::int64_t minute_ms = 60 * 1000;
+const rt::LocalDateTime monday_morning{2026, 12, 14, 9, 0, 0, 0};
+
+class PlayRecordTest : public testsupport::MainWindowFixture {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        catalog::reset_catalog_state();
+        parental::reset_play_time_state();
+        playback::reset_playback_state();
+        parental::close_play_record();
+        parental::bind_play_time_timer(window);
+        parental::bind_settings_panel(window);
+        parental::bind_parents_page(window);
+        playback::bind_content_list(window);
+        shell::set_shown_category(catalog::shown_list_category);
+        rt::testing::set_local_clock(monday_morning);
+        rt::testing::set_monotonic_clock(now_ms);
+        program_dir.write("ks.swf", std::string(400, 'k'));
+        parental::save_parental_settings();
+    }
+    void TearDown() override {
+        parental::close_play_record();
+        shell::set_shown_category(nullptr);
+        rt::testing::set_monotonic_clock(std::nullopt);
+        rt::testing::set_local_clock(std::nullopt);
+        playback::reset_playback_state();
+        MainWindowFixture::TearDown();
+    }
+
+    // Time passes on both clocks the program reads.
+    void pass_minutes(int minutes) {
+        now_ms += minutes * minute_ms;
+        rt::testing::set_monotonic_clock(now_ms);
+        rt::LocalDateTime later = rt::date_time_at(rt::seconds_since_1970(wall) + minutes * 60);
+        wall = later;
+        rt::testing::set_local_clock(wall);
+    }
+    // Shows a category's list (as its button would) and double-clicks a text entry of it.
+    void play_from(const char* list_path, const char* name) {
+        catalog::catalog_state().current_list_path = rt::utf8_to_gbk(list_path);
+        program_dir.write(std::string("data/") + name, "words");
+        auto list = find<rt::ListView>("超级列表框1");
+        list.remove_all_rows();
+        const int row = list.add_row();
+        list.set_cell(row, 0, rt::utf8_to_gbk(name));
+        list.set_cell(row, 1, rt::program_directory() + "\\data\\" + rt::utf8_to_gbk(name));
+        rt::testing::double_click_row(list, row);
+    }
+    bool refused() {
+        return find<rt::FlashPlayer>("Flash播放器1").movie() == parental::refusal_substitute();
+    }
+    void set_budget(int category, int minutes) {
+        window().control(parental::budget_box_name(category)).set_text(std::to_string(minutes));
+    }
+    void enter_password() {
+        click("按钮3");
+        control("编辑框10").set_text("907184");
+        click("按钮7");
+    }
+
+    std::int64_t now_ms = 1'000'000;
+    rt::LocalDateTime wall = monday_morning;
+};
+
+// 儿童故事 has 10 minutes a day: after them a new story is refused as the time window refuses
+// (message, then the opening animation) while the songs play on; 0 means no budget, and the
+// parenting topics are never counted.
+TEST_F(PlayRecordTest, ACategoryRunsOutAfterItsMinutesWhileAnotherPlays) {
+    set_budget(1, 10);
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    EXPECT_TRUE(messages.empty());
+    pass_minutes(6);
+    play_from("\\data\\儿童故事.ini", "小兔.txt");
+    EXPECT_TRUE(messages.empty()) << "6 of 10 minutes used";
+    pass_minutes(4);
+    play_from("\\data\\儿童故事.ini", "小猫.txt");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
+    EXPECT_TRUE(refused());
+
+    struct Case {
+        const char* list;
+        int played_minutes;
+    } cases[] = {{"\\data\\中文儿歌.ini", 300}, {"\\data\\新生儿喂养.ini", 300}};
+    for (const Case& c : cases) {
+        set_budget(4, 0);
+        messages.clear();
+        play_from(c.list, "歌.txt");
+        pass_minutes(c.played_minutes);
+        play_from(c.list, "歌二.txt");
+        EXPECT_TRUE(messages.empty()) << c.list;
+        EXPECT_FALSE(refused()) << c.list;
+    }
+    // A new day starts the budget afresh.
+    pass_minutes(24 * 60);
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小猫.txt");
+    EXPECT_TRUE(messages.empty());
+
+    std::vector<parental::PlayOutcome> outcomes;
+    for (const parental::PlayEntry& entry : parental::latest_entries(10))
+        outcomes.push_back(entry.outcome);
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), parental::PlayOutcome::RefusedBudget),
+              1);
+}
+
+// The recent list and a search have no category of their own: an entry counts for its first
+// open category by the catalogs.
+TEST_F(PlayRecordTest, FromTheRecentListAnEntryCountsForItsFirstOpenCategory) {
+    shell::set_category_lookup([](std::string_view name) {
+        return name == "共享.txt"_gbk ? std::vector<int>{2, 3} : std::vector<int>{};
+    });
+    find<rt::CheckBox>("选择框2").set_checked(false);
+    set_budget(3, 5);
+    play_from("\\cy.txt", "共享.txt");
+    pass_minutes(5);
+    play_from("\\cy.txt", "共享.txt");
+    shell::set_category_lookup(nullptr);
+    EXPECT_TRUE(refused());
+    const auto entries = parental::latest_entries(2);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].category, 3);
+    EXPECT_EQ(entries[0].outcome, parental::PlayOutcome::RefusedBudget);
+    EXPECT_EQ(entries[1].category, 3);
+    EXPECT_EQ(entries[1].seconds, 300);
+}
+
+// More time is the parent's: the buttons do nothing until the password opened the panel and
+// the page.
+TEST_F(PlayRecordTest, MoreTimeIsGrantedOnlyBehindThePassword) {
+    set_budget(1, 10);
+    parental::save_parental_settings(); // the password reloads the saved settings
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    pass_minutes(10);
+    click("按钮10");
+    EXPECT_TRUE(parental::budget_used_up(1)) << "granted without the password";
+
+    enter_password();
+    click("按钮9");
+    ASSERT_TRUE(control("分组框8").visible());
+    rt::testing::choose_item(find<rt::ComboBox>("组合框4"), 0);
+    click("按钮10");
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "今天还可以玩 15 分钟");
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小兔.txt");
+    EXPECT_TRUE(messages.empty());
+    pass_minutes(15);
+    play_from("\\data\\儿童故事.ini", "小猫.txt");
+    EXPECT_TRUE(refused());
+
+    // Closing the panel locks the page again.
+    click("按钮6");
+    EXPECT_FALSE(control("分组框8").visible());
+    click("按钮11");
+    EXPECT_TRUE(parental::budget_used_up(1));
+    click("按钮9");
+    EXPECT_FALSE(control("分组框8").visible());
+}
+
+// A scripted day: two stories and a song, the last story refused outside the window; the rows,
+// the minutes, the page and the export say the same.
+TEST_F(PlayRecordTest, AScriptedDayGivesItsRowsMinutesChartAndExport) {
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    pass_minutes(12);
+    play_from("\\data\\中文儿歌.ini", "=拍手,歌\".txt");
+    pass_minutes(8);
+    control("编辑框4").set_text("9"); // the window ends at 9:20 now
+    play_from("\\data\\儿童故事.ini", "小兔.txt");
+    EXPECT_TRUE(refused());
+
+    const auto minutes = parental::minutes_by_day(parental::today_start(), 14);
+    ASSERT_EQ(minutes.size(), 14u);
+    EXPECT_DOUBLE_EQ(minutes[13][1], 12.0);
+    EXPECT_DOUBLE_EQ(minutes[13][4], 8.0);
+    EXPECT_DOUBLE_EQ(minutes[12][1], 0.0);
+
+    control("编辑框4").set_text("24");
+    enter_password();
+    click("按钮9");
+    auto chart = find<rt::BarChart>("图表1");
+    ASSERT_EQ(chart.column_count(), 14);
+    EXPECT_DOUBLE_EQ(chart.column_total(13), 20.0);
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签14").text()),
+              "今天一共玩了 20 分钟，今天开放 1440 分钟");
+    auto latest = find<rt::ListView>("超级列表框2");
+    ASSERT_EQ(latest.row_count(), 3);
+    EXPECT_EQ(rt::gbk_to_utf8(latest.cell(0, 4)), "不在开放时间");
+    EXPECT_EQ(rt::gbk_to_utf8(latest.cell(1, 1)), "8分00秒");
+    EXPECT_EQ(rt::gbk_to_utf8(latest.cell(2, 0)), "12-14 09:00");
+
+    // The bars are painted in their categories' colours, the story's taller than the song's.
+    const rt::testing::ControlPicture picture = rt::testing::control_picture(chart);
+    auto count = [&](rt::Colour colour) {
+        return std::count(picture.pixels.begin(), picture.pixels.end(), colour);
+    };
+    const auto story_pixels = count(chart.series_colour(0));
+    const auto song_pixels = count(chart.series_colour(3));
+    EXPECT_GT(song_pixels, 100);
+    EXPECT_NEAR(static_cast<double>(story_pixels) / static_cast<double>(song_pixels), 12.0 / 8.0,
+                0.25);
+
+    click("按钮12");
+    EXPECT_EQ(program_dir.read("播放记录.csv"),
+              "\xEF\xBB\xBF"
+              "开始时间,时长(秒),栏目,节目,结果\r\n"
+              "2026-12-14 09:00:00,720,儿童故事,小熊.txt,播放\r\n"
+              "2026-12-14 09:12:00,480,中文儿歌,\"'=拍手,歌\"\".txt\",播放\r\n"
+              "2026-12-14 09:20:00,0,儿童故事,小兔.txt,不在开放时间\r\n");
+    EXPECT_TRUE(rt::gbk_to_utf8(control("标签16").text()).starts_with("已保存到 "));
+}
+
+// The chart speaks the skin's colours: a category takes its button's background.
+TEST_F(PlayRecordTest, TheChartTakesTheCategoryButtonsSkinColours) {
+    lanmei_style_begin();
+    lanmei_style_set_control_rule("超级按钮2"_gbk.c_str(), "background-color", "#123456");
+    lanmei_style_set_control_rule("超级按钮3"_gbk.c_str(), "background",
+                                  "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #abcdef, "
+                                  "stop:1 #000000)");
+    ASSERT_EQ(lanmei_style_apply(), 1);
+    enter_password();
+    click("按钮9");
+    auto chart = find<rt::BarChart>("图表1");
+    EXPECT_EQ(chart.series_colour(1), (rt::Colour{0x12, 0x34, 0x56}));
+    EXPECT_EQ(chart.series_colour(2), (rt::Colour{0xab, 0xcd, 0xef}));
+    EXPECT_EQ(chart.series_colour(0), (rt::Colour{229, 57, 53})) << "no rule: its own colour";
+    lanmei_style_begin();
+    lanmei_style_apply();
+}
+
+// A program killed while an entry plays keeps every entry before it whole and that one up to
+// its last minute written.
+TEST_F(PlayRecordTest, KillingTheProgramLosesAtMostTheEntryPlaying) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        parental::record_play_start(1, "一.txt"_gbk);
+        pass_minutes(3);
+        parental::record_play_start(4, "二.txt"_gbk);
+        pass_minutes(2);
+        parental::note_play_progress();
+        parental::record_play_start(5, "三.txt"_gbk);
+        pass_minutes(1);
+        parental::note_play_progress();
+        pass_minutes(1);
+        parental::note_play_progress();
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    parental::close_play_record();
+    const auto entries = parental::all_entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].seconds, 180);
+    EXPECT_EQ(entries[1].seconds, 120);
+    EXPECT_EQ(entries[2].seconds, 120) << "the playing entry, up to its last write";
+    EXPECT_EQ(rt::gbk_to_utf8(entries[2].name), "三.txt");
+}
+
+// A database of the first version (plays alone) opens, keeps its rows and is upgraded; a file
+// that is no database is moved aside and the record begins anew.
+TEST_F(PlayRecordTest, AnOlderDatabaseIsUpgradedAndADamagedOneSetAside) {
+    const std::string path = rt::native_path(parental::play_record_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE plays(id INTEGER PRIMARY KEY, start INTEGER NOT NULL,"
+                           " seconds INTEGER NOT NULL DEFAULT 0, category INTEGER NOT NULL,"
+                           " name TEXT NOT NULL, outcome INTEGER NOT NULL);"
+                           "INSERT INTO plays VALUES(1, 1797238800, 600, 1, '旧.txt', 0);"
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    parental::record_grant(parental::today_start(), 1, 15);
+    EXPECT_EQ(parental::granted_minutes(parental::today_start(), 1), 15);
+    const auto entries = parental::all_entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(rt::gbk_to_utf8(entries[0].name), "旧.txt");
+    EXPECT_EQ(parental::seconds_played_since(parental::today_start())[1], 600);
+    parental::close_play_record();
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* version = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version;", -1, &version, nullptr);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+    sqlite3_finalize(version);
+    sqlite3_close(db);
+
+    parental::close_play_record();
+    program_dir.write("播放记录.db", std::string(4096, 'x'));
+    rt::delete_file(parental::play_record_path() + "-wal");
+    parental::record_play_start(1, "新.txt"_gbk);
+    EXPECT_EQ(parental::all_entries().size(), 1u);
+    EXPECT_TRUE(program_dir.exists("播放记录.db.damaged"));
+}
+
+// Entries older than a year are dropped when the record opens.
+TEST_F(PlayRecordTest, RecordsOlderThanAYearArePruned) {
+    parental::record_play_start(1, "去年.txt"_gbk);
+    parental::close_play_record();
+    pass_minutes(367 * 24 * 60);
+    parental::record_play_start(1, "今年.txt"_gbk);
+    const auto entries = parental::all_entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(rt::gbk_to_utf8(entries[0].name), "今年.txt");
+}
+
+} // namespace
