@@ -115,6 +115,7 @@ bool connect_within(std::string_view base, std::string_view script, rt::Window& 
         return false;
     state.clock_seconds = read_server_time_within(deadline);
     state.clock_read = state.clock_seconds != 0;
+    state.clock_seconds_at_read = state.clock_seconds;
     state.clock_read_at_ms = rt::monotonic_ms();
     return true;
 }

@@ -18,8 +18,10 @@ struct GatewayState {
     std::string base; // ends in "/"
     std::string script;
     std::int64_t clock_seconds = 0; // the server's clock: days * 86400 + seconds of the day
-    // Whether the server's time was read at connection, and when (rt::monotonic_ms()).
+    // Whether the server's time was read at connection, what it read (clock_seconds moves on
+    // with the gateway's one-second timer) and when (rt::monotonic_ms()).
     bool clock_read = false;
+    std::int64_t clock_seconds_at_read = 0;
     std::int64_t clock_read_at_ms = 0;
     std::string scrambler_keys; // empty means the built-in list
     std::string error;

@@ -152,8 +152,8 @@ void fill_budget_state(rt::Window& window) {
     const int category = chosen_category();
     const std::optional<std::int64_t> left = seconds_left_today(category);
     window.control("标签15"_gbk)
-        .set_text(left ? "今天还可以玩 "_gbk + std::to_string(*left / 60) + " 分钟"_gbk
-                       : "不限时"_gbk);
+        .set_text(left ? "还可以玩 "_gbk + std::to_string(*left / 60) + " 分钟"_gbk
+                       : "今天不限时"_gbk);
 }
 
 // A spreadsheet runs a cell that starts like a formula: a name from the service never does.

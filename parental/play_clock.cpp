@@ -91,11 +91,12 @@ PlayMoment play_moment() {
     moment.when = rt::date_time_at(trusted);
 
     // The service's clock, read once at start-up and advanced by the monotonic clock: with a
-    // service elsewhere, a child's clock no longer decides the time of day.
+    // service elsewhere, a child's clock no longer decides the time of day. (The gateway's own
+    // copy also moves on with its timer; it is not added twice.)
     const net::GatewayState& gateway = net::gateway_state();
     if (gateway.clock_read) {
         const std::int64_t server =
-            gateway.clock_seconds + (now_ms - gateway.clock_read_at_ms) / 1000;
+            gateway.clock_seconds_at_read + (now_ms - gateway.clock_read_at_ms) / 1000;
         const std::int64_t of_day = server - day_of(server) * seconds_per_day;
         moment.when.hour = static_cast<int>(of_day / 3600);
         moment.when.minute = static_cast<int>(of_day / 60 % 60);

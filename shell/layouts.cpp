@@ -273,9 +273,9 @@ void add_parents_page(rt::WindowSpec& window) {
         minutes.line_step = 5;
         c.push_back(std::move(minutes));
     }
-    c.push_back(control("透明标签16"_gbk, ControlKind::TransparentLabel, page, 214, 372, 84, 16,
+    c.push_back(control("透明标签16"_gbk, ControlKind::TransparentLabel, page, 212, 372, 92, 16,
                         "分钟（0为不限）"_gbk));
-    c.push_back(control("标签15"_gbk, ControlKind::Label, page, 300, 372, 110, 16));
+    c.push_back(control("标签15"_gbk, ControlKind::Label, page, 306, 372, 104, 16));
     c.push_back(
         control("按钮10"_gbk, ControlKind::Button, page, 412, 367, 78, 24, "再玩15分钟"_gbk));
     c.push_back(

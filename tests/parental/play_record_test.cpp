@@ -168,7 +168,7 @@ TEST_F(PlayRecordTest, MoreTimeIsGrantedOnlyBehindThePassword) {
     ASSERT_TRUE(control("分组框8").visible());
     rt::testing::choose_item(find<rt::ComboBox>("组合框4"), 0);
     click("按钮10");
-    EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "今天还可以玩 15 分钟");
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "还可以玩 15 分钟");
     messages.clear();
     play_from("\\data\\儿童故事.ini", "小兔.txt");
     EXPECT_TRUE(messages.empty());

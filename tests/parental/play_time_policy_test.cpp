@@ -219,3 +219,17 @@ TEST_F(PlayClockTest, TheServicesClockDecidesTheTimeOfDay) {
     // Its time of day goes on with real time, not with the computer's clock.
     EXPECT_TRUE(allowed_later(at(14, 10, 0, 0), 10 * 3600)) << "9:00 the next morning";
 }
+
+// The gateway keeps its own copy of the service's time, moved on by a one-second timer; the
+// policy's time of day still goes at the speed of real time.
+TEST_F(PlayClockTest, TheServicesClockGoesAtRealSpeedWhileTheGatewayTicks) {
+    testsupport::TestService service;
+    service.service().set_gateway(
+        [](std::string_view, std::string_view) { return std::string("2026-12-14 19:59:00"); });
+    ASSERT_TRUE(net::gateway_connect(service.base_address() + "db/", "miro2.asp", window()));
+    for (int second = 0; second < 60; ++second)
+        net::gateway_clock_tick();
+    EXPECT_TRUE(allowed_later(at(14, 10, 0, 0), 60)) << "20:00:00 is the window's last second";
+    net::gateway_clock_tick();
+    EXPECT_FALSE(allowed_later(at(14, 10, 0, 0), 1));
+}
