@@ -50,7 +50,7 @@ std::string outcome_text(PlayOutcome outcome) {
     case PlayOutcome::RefusedClosed:
         return "栏目已关闭"_gbk;
     case PlayOutcome::RefusedBudget:
-        return "今天的时间用完了"_gbk;
+        return "今天限时用完"_gbk;
     }
     return {};
 }
