@@ -238,8 +238,10 @@ void export_play_record() {
         return;
     const std::string path = rt::program_directory() + "\\播放记录.csv"_gbk;
     const bool written = rt::write_file(path, play_record_csv(all_entries()));
+    // Said as the parent's file manager shows it.
+    const std::string shown = rt::utf8_to_gbk(rt::native_path(path));
     window.control("标签16"_gbk)
-        .set_text(written ? "已保存到 "_gbk + path : "没能保存到 "_gbk + path);
+        .set_text(written ? "已保存到 "_gbk + shown : "没能保存到 "_gbk + shown);
 }
 
 void save_from_parents_page() {
