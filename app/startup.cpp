@@ -9,6 +9,7 @@
 #include "net/service_address.h"
 #include "net/service_paths.h"
 #include "net/update.h"
+#include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_file.h"
 #include "playback/play_item.h"
@@ -73,8 +74,12 @@ void on_main_window_created() {
     // 9. The first catalog, from disk only: its button's first press still refreshes it.
     catalog::catalog_state().current_list_path = "\\data\\儿童故事.ini"_gbk;
     catalog::fill_list_from_catalog();
-    // 10. Opening animation.
-    playback::play_item(playback::resolve_named_content("ks.swf", network_deadline));
+    // 10. Opening animation. Without the service and without a copy in "data" (a first start
+    // offline), the one beside the program plays rather than a black stage.
+    std::string opening = playback::resolve_named_content("ks.swf", network_deadline);
+    if (opening.starts_with(rt::program_directory()) && !rt::file_exists(opening))
+        opening = parental::refusal_substitute();
+    playback::play_item(opening);
     // 11.
     window.set_caption(shell::main_window_caption(shell::version_label()));
     // 12. The update check fires once, 200 ms from now.

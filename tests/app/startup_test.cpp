@@ -97,6 +97,16 @@ TEST_F(StartupTest, WithoutAnyServiceTheWindowStillComesUpFromDisk) {
     EXPECT_EQ(find<rt::Timer>("时钟4").interval_ms(), 2000);
 }
 
+// Offline and without a copy in "data" (a first start), the opening animation beside the
+// program plays: never a black stage.
+TEST_F(StartupTest, OfflineTheOpeningAnimationBesideTheProgramPlays) {
+    app::testing::set_service_host("127.0.0.1:" +
+                                   std::to_string(testsupport::unused_loopback_port()));
+    program_dir.write("ks.swf", std::string(400, 'k'));
+    window().load();
+    EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+}
+
 TEST_F(StartupTest, MissingRecentListDoesNotResetExistingSettings) {
     const std::string saved =
         "[运行时间]\r\n开始时间-小时=8\r\n周一=假\r\n[密码]\r\n密码=secret\r\n"_gbk;
