@@ -5,9 +5,11 @@
 #include "net/http.h"
 #include "net/service_address.h"
 #include "parental/play_time_policy.h"
+#include "play_failure.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
+#include "shell/category_lookup.h"
 #include "shell/main_window.h"
 #include "text_panel.h"
 
@@ -21,10 +23,17 @@ std::string data_directory() {
 }
 
 // A text entry's text: a program path is read from disk, anything else asks the transport;
-// either way the text ends at its first zero byte.
-std::string entry_text(const std::string& address) {
-    if (!address.starts_with(rt::program_directory()))
-        return net::http_get_text(address);
+// either way the text ends at its first zero byte. None when the file is missing or the
+// service answers with anything but the text (its error page is no story for a child).
+std::optional<std::string> entry_text(const std::string& address) {
+    if (!address.starts_with(rt::program_directory())) {
+        net::HttpReply reply = net::http_get(address);
+        if (reply.status != 200)
+            return std::nullopt;
+        return std::move(reply.body);
+    }
+    if (!rt::file_exists(address))
+        return std::nullopt;
     std::string text = rt::read_file(address);
     return text.substr(0, text.find('\0'));
 }
@@ -33,7 +42,7 @@ void play_text(rt::Window& window, const std::string& address) {
     window.control("分组框4"_gbk).show();
     rt::Control text_box = window.control("超级编辑框1"_gbk);
     text_box.set_text("");
-    text_box.set_text(entry_text(address));
+    text_box.set_text(entry_text(address).value_or(play_failure_words()));
 }
 
 // Downloaded content may read the rest of the downloaded content beside it (a page its
@@ -62,9 +71,39 @@ void play_flv(rt::Window& window, const std::string& address) {
     show_flv_page(address, 10, 82, window.width() - 195, window.height() - 90, window);
 }
 
+// Sound alone shows a card with the entry's name in its category's colour; video keeps the
+// black stage.
+bool is_sound(std::string_view extension) {
+    for (const char* sound : {"mp3", "wma", "wav", "MP3", "WMA", "WAV"})
+        if (extension == sound)
+            return true;
+    return false;
+}
+
+std::string card_title(std::string_view address) {
+    std::string_view name = address;
+    const size_t slash = rt::find_last_character_of(name, "\\/");
+    if (slash != std::string_view::npos)
+        name = name.substr(slash + 1);
+    const size_t dot = rt::find_last_character_of(name, ".");
+    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+std::string category_button_of_shown_list() {
+    const int category = shell::shown_list_category();
+    if (category == 0)
+        return {};
+    return "超级按钮"_gbk + std::to_string(category == 16 ? 78 : category);
+}
+
 void play_media(rt::Window& window, const std::string& address) {
     window.control("分组框4"_gbk).hide();
     auto media = window.find<rt::MediaPlayer>("播放器"_gbk);
+    const std::string extension = address.size() >= 3 ? address.substr(address.size() - 3) : "";
+    if (is_sound(extension))
+        media.set_title_card(card_title(address), category_button_of_shown_list());
+    else
+        media.set_title_card("", "");
     media.show();
     media.set_url(address);
     media.play();
@@ -113,6 +152,7 @@ std::string resolve_named_content(std::string_view file_name,
 }
 
 void reset_players() {
+    hide_play_failure();
     rt::Window& window = shell::main_window();
     window.control("分组框4"_gbk).hide();
     auto flash = window.find<rt::FlashPlayer>("Flash播放器1"_gbk);

@@ -21,6 +21,7 @@ enum class ControlEvent {
     ColourChanged,
     LeftButtonPressed,
     Tick,
+    Failed, // a player could not open or decode what it was given
 };
 
 // A light handle to a control of a window; valid while the window lives. The typed handles

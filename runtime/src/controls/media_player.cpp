@@ -1,8 +1,10 @@
 // The media player: audio and video through Qt Multimedia.
+#include "../style_rules.h"
 #include "control_kind.h"
 #include "runtime/controls/players.h"
 #include "runtime/files.h"
 #include "runtime/web_site.h"
+#include "title_card.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -18,10 +20,15 @@ namespace detail {
 namespace {
 
 struct MediaState : KindState {
+    ControlImpl* control = nullptr;
     QWidget* face = nullptr;
-    // Both owned by the face and made on first use (see ensure_player).
+    // All owned by the face and made on first use (see ensure_player).
     QMediaPlayer* player = nullptr;
     QVideoWidget* video = nullptr;
+    TitleCard* card = nullptr;
+    QString title;
+    QColor card_colour;
+    bool failed = false;
     std::string url; // as the program gave it (GBK)
     bool stretch = true;
     int frames_shown = 0;
@@ -44,9 +51,21 @@ QWidget* create_media_player(ControlImpl& control, const ControlSpec&, QWidget* 
     QWidget* face = make_player_face(parent);
 
     auto state = std::make_unique<MediaState>();
+    state->control = &control;
     state->face = face;
     control.state = std::move(state);
     return face;
+}
+
+// The card stands in the video's place while a title is set and the media shows no picture.
+void update_card(MediaState& state) {
+    if (!state.card)
+        return;
+    const bool card = !state.title.isEmpty() && !state.player->hasVideo();
+    state.card->set_title(state.title, state.card_colour);
+    state.card->setVisible(card);
+    state.video->setVisible(!card);
+    state.card->set_moving(card && state.player->playbackState() == QMediaPlayer::PlayingState);
 }
 
 // The player and its video widget start the media framework, which on its first run scans
@@ -62,17 +81,39 @@ QMediaPlayer* ensure_player(MediaState& state) {
     state.player = new QMediaPlayer(state.face);
     state.player->setAudioOutput(new QAudioOutput(state.player));
     state.player->setVideoOutput(state.video);
+    state.card = new TitleCard(state.face);
+    state.card->hide();
+    state.face->layout()->addWidget(state.card);
     MediaState* raw = &state;
     QObject::connect(state.video->videoSink(), &QVideoSink::videoFrameChanged, state.face,
                      [raw](const QVideoFrame& frame) {
                          if (frame.isValid())
                              ++raw->frames_shown;
                      });
+    QObject::connect(state.player, &QMediaPlayer::hasVideoChanged, state.face,
+                     [raw] { update_card(*raw); });
+    QObject::connect(state.player, &QMediaPlayer::playbackStateChanged, state.face,
+                     [raw] { update_card(*raw); });
+    // A missing file, an address that answers with an error, or bytes no decoder takes.
+    QObject::connect(state.player, &QMediaPlayer::errorOccurred, state.face, [raw] {
+        if (raw->failed || raw->player->source().isEmpty())
+            return;
+        raw->failed = true;
+        raw->control->fire(ControlEvent::Failed);
+    });
+    QObject::connect(state.player, &QMediaPlayer::mediaStatusChanged, state.face,
+                     [raw](QMediaPlayer::MediaStatus status) {
+                         if (status != QMediaPlayer::InvalidMedia || raw->failed)
+                             return;
+                         raw->failed = true;
+                         raw->control->fire(ControlEvent::Failed);
+                     });
     return state.player;
 }
 
 constexpr ControlKindOps kinds[] = {
-    {ControlKind::MediaPlayer, create_media_player},
+    {ControlKind::MediaPlayer, create_media_player, nullptr, nullptr,
+     event_bit(ControlEvent::Failed)},
 };
 
 MediaState& media(const ControlImpl* impl) {
@@ -91,9 +132,17 @@ void MediaPlayer::set_url(std::string_view address) {
     detail::MediaState& state = detail::media(impl_);
     state.url = std::string(address);
     state.frames_shown = 0;
+    state.failed = false;
     if (address.empty() && !state.player)
         return;
-    detail::ensure_player(state)->setSource(address.empty() ? QUrl() : detail::media_url(address));
+    const QUrl source = address.empty() ? QUrl() : detail::media_url(address);
+    detail::ensure_player(state)->setSource(source);
+    detail::update_card(state);
+    // An address the player may not take is a failure too, said at once.
+    if (!address.empty() && source.isEmpty()) {
+        state.failed = true;
+        impl_->fire(ControlEvent::Failed);
+    }
 }
 
 std::string MediaPlayer::url() const {
@@ -132,6 +181,29 @@ std::int64_t MediaPlayer::position_ms() const {
 
 int MediaPlayer::frames_shown() const {
     return detail::media(impl_).frames_shown;
+}
+
+void MediaPlayer::set_title_card(std::string_view title, std::string_view colour_of) {
+    detail::MediaState& state = detail::media(impl_);
+    state.title = detail::to_qstring(title);
+    const std::optional<Colour> skin =
+        colour_of.empty() ? std::nullopt : detail::skin_background_of(colour_of);
+    state.card_colour = skin ? detail::qt_colour(*skin) : QColor(41, 182, 246);
+    detail::update_card(state);
+}
+
+bool MediaPlayer::title_card_shown() const {
+    const detail::MediaState& state = detail::media(impl_);
+    return state.card && !state.card->isHidden();
+}
+
+bool MediaPlayer::title_card_moving() const {
+    const detail::MediaState& state = detail::media(impl_);
+    return state.card && state.card->moving();
+}
+
+bool MediaPlayer::failed() const {
+    return detail::media(impl_).failed;
 }
 
 } // namespace rt

@@ -10,7 +10,8 @@
 namespace rt {
 
 // Audio and video: a program path or an http(s) address, streamed while it loads. A file it
-// cannot open, or an address of any other kind, leaves the player empty; nothing is reported.
+// cannot open or decode, or an address of any other kind, leaves the player empty and raises
+// Failed.
 class MediaPlayer : public Control {
   public:
     using Control::Control;
@@ -26,6 +27,13 @@ class MediaPlayer : public Control {
     std::int64_t position_ms() const;
     // Video frames shown since the media was set (for tests and diagnostics).
     int frames_shown() const;
+    // While what plays has no picture, a card with this title (GBK) on the skin's background of
+    // the control `colour_of` names, or a sky blue; an empty title keeps the black stage.
+    void set_title_card(std::string_view title, std::string_view colour_of);
+    bool title_card_shown() const;
+    bool title_card_moving() const;
+    // Whether the media set last could not be opened or decoded.
+    bool failed() const;
 };
 
 // Flash movies: a program path or an http(s) address. A movie that does not exist, or an address
