@@ -62,11 +62,16 @@ void replace_file(const std::string& path, std::string_view bytes) {
 }
 
 void show_search_results() {
-    replace_file(rt::program_directory() + std::string(search_list_path),
-                 newest_first(catalog_state().search_results));
+    const std::string& found = catalog_state().search_results;
+    replace_file(rt::program_directory() + std::string(search_list_path), newest_first(found));
     shell::main_window().control("分组框3"_gbk).hide();
     catalog_state().current_list_path = search_list_path;
     fill_list_from_plain_list();
+    // An empty list alone looks like a search still running; the word stays until the list
+    // is filled again.
+    auto list = shell::main_window().find<rt::ListView>("超级列表框1"_gbk);
+    if (found.empty() && list.row_count() == 0)
+        list.show_placeholder("没有找到"_gbk);
 }
 
 } // namespace
@@ -104,6 +109,7 @@ void bind_search_box(rt::Window& window) {
     window.bind("按钮1"_gbk, rt::ControlEvent::Click, [] { search_box().show(); });
     window.bind("标签10"_gbk, rt::ControlEvent::LeftButtonPressed, [] { search_box().hide(); });
     window.bind("按钮8"_gbk, rt::ControlEvent::Click, on_search_pressed);
+    window.bind("编辑框11"_gbk, rt::ControlEvent::ReturnPressed, on_search_pressed);
 }
 
 } // namespace catalog

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-multimedia-dev qt6-webengine-dev libqt6opengl6-dev
+  qt6-base-dev qt6-multimedia-dev qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
   libcurl4-openssl-dev libsodium-dev zlib1g-dev libarchive-dev libasound2-dev
   libsqlite3-dev libcpp-httplib-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev

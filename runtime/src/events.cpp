@@ -7,8 +7,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTimer>
+#include <QTranslator>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,16 @@ namespace rt {
 namespace {
 std::atomic<int> posted_work_pending{0};
 std::function<void(int)> end_process_hook;
+
+// The toolkit's own texts (dialog buttons, the colour dialog) in Chinese, from the translation
+// the system's toolkit installs beside itself. Without it they stay English.
+void load_toolkit_translation(QApplication* app) {
+    auto* translator = new QTranslator(app);
+    if (translator->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
 } // namespace
 
 void init_application() {
@@ -37,6 +49,7 @@ void init_application() {
     static char* argv[] = {program_name, nullptr};
     auto* app = new QApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);
+    load_toolkit_translation(app);
     // The layouts are measured for a 12-pixel CJK font.
     QFont font = QApplication::font();
     font.setPixelSize(12);

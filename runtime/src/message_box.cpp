@@ -2,8 +2,10 @@
 
 #include "qt_text.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace rt {
 namespace {
@@ -24,17 +26,10 @@ QMessageBox::Icon qt_icon(MessageIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
-} // namespace
 
-MessageAnswer message_box(std::string_view text, std::string_view title, MessageIcon icon,
-                          MessageButtons buttons) {
-    if (responder)
-        return responder(MessageBoxCall{std::string(text), std::string(title), icon, buttons});
-
-    QMessageBox box(qt_icon(icon),
-                    title.empty() ? QApplication::applicationDisplayName()
-                                  : detail::to_qstring(title),
-                    detail::to_qstring(text));
+// The box's buttons, captioned as the child reads them: the Chinese translation marks its
+// keyboard accelerators as "是(&Y)", which the buttons show without the bracket.
+void put_buttons(QMessageBox& box, MessageButtons buttons) {
     switch (buttons) {
     case MessageButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -46,6 +41,22 @@ MessageAnswer message_box(std::string_view text, std::string_view title, Message
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     }
+    static const QRegularExpression accelerator_in_brackets(R"(\(&\w\)$)");
+    for (QAbstractButton* button : box.buttons())
+        button->setText(button->text().remove(accelerator_in_brackets));
+}
+} // namespace
+
+MessageAnswer message_box(std::string_view text, std::string_view title, MessageIcon icon,
+                          MessageButtons buttons) {
+    if (responder)
+        return responder(MessageBoxCall{std::string(text), std::string(title), icon, buttons});
+
+    QMessageBox box(qt_icon(icon),
+                    title.empty() ? QApplication::applicationDisplayName()
+                                  : detail::to_qstring(title),
+                    detail::to_qstring(text));
+    put_buttons(box, buttons);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return MessageAnswer::Yes;
@@ -61,6 +72,15 @@ MessageAnswer message_box(std::string_view text, std::string_view title, Message
 namespace testing {
 void set_message_box_responder(MessageBoxResponder new_responder) {
     responder = std::move(new_responder);
+}
+
+std::vector<std::string> message_box_button_captions(MessageButtons buttons) {
+    QMessageBox box;
+    put_buttons(box, buttons);
+    std::vector<std::string> captions;
+    for (QAbstractButton* button : box.buttons())
+        captions.push_back(detail::to_gbk(button->text()));
+    return captions;
 }
 } // namespace testing
 

@@ -34,6 +34,8 @@ constexpr std::size_t queue_capacity_samples = 44100;
 
 std::optional<std::string> voice_for_tests;
 std::atomic<std::int64_t> samples_played{0};
+// The sum of the squared samples played (full scale 1), for tests of how loud reading is.
+double energy_played = 0;
 
 // Samples from the engine's thread to the sound output. Only samples of the current
 // generation are accepted; a new generation drops the old one's.
@@ -274,6 +276,8 @@ class Reader : public QObject {
             const auto bytes = static_cast<qint64>(chunk_.size() * sizeof(std::int16_t));
             output_->write(reinterpret_cast<const char*>(chunk_.data()), bytes);
             samples_played += static_cast<std::int64_t>(chunk_.size());
+            for (std::int16_t sample : chunk_)
+                energy_played += (sample / 32768.0) * (sample / 32768.0);
         }
         if (done) {
             pump_.stop();
@@ -320,6 +324,9 @@ ReadingState state() {
 namespace rt::testing {
 std::int64_t speech_samples_played() {
     return speech::samples_played.load();
+}
+double speech_energy_played() {
+    return speech::energy_played;
 }
 void set_speech_voice(std::optional<std::string> voice) {
     speech::voice_for_tests = std::move(voice);

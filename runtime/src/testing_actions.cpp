@@ -70,7 +70,9 @@ void type_text(Control control, const std::string& utf8) {
     if (!widget)
         return;
     for (QChar character : QString::fromUtf8(utf8.c_str())) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        const bool is_return = character == u'\n';
+        QKeyEvent press(QEvent::KeyPress, is_return ? Qt::Key_Return : 0, Qt::NoModifier,
+                        is_return ? QString("\r") : QString(character));
         QApplication::sendEvent(widget, &press);
     }
 }

@@ -4,6 +4,7 @@
 #include "catalog/search_box.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
+#include "runtime/style_testing.h"
 #include "support/main_window_fixture.h"
 
 #include <algorithm>
@@ -154,6 +155,41 @@ TEST_F(SearchDataFolderTest, SecondPressWhileSearchingStartsNothingAndClosesTheB
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(SearchDataFolderTest, ReturnSearchesAndNothingFoundIsSaidOverTheEmptyListUntilItRefills) {
+    program_dir.write("cy.txt", "");
+    const rt::testing::ControlPicture empty_list = rt::testing::control_picture(list());
+    const struct {
+        const char* typed; // "\n" is the Return key
+        int rows;
+        const char* placeholder;
+    } rows[] = {
+        {"熊\n", 2, ""},
+        {"不存在\n", 0, "没有找到"},
+        {"mp3\n", 1, ""}, // a list that fills again drops the word
+        {"不存在\n", 0, "没有找到"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        click("按钮1");
+        control("编辑框11").set_text("");
+        rt::testing::type_text(control("编辑框11"), row.typed);
+        EXPECT_FALSE(control("图片框2").visible());
+        wait_for_search_end();
+        EXPECT_EQ(list().row_count(), row.rows);
+        EXPECT_EQ(rt::gbk_to_utf8(list().placeholder()), row.placeholder);
+    }
+    // Not a row and not a message box, but drawn over the list; "so.ini" is written empty.
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(program_dir.read("so.ini"), "");
+    EXPECT_NE(rt::testing::control_picture(list()).pixels, empty_list.pixels);
+
+    // Another empty list (the recent list of a first run) does not say "没有找到".
+    click("按钮2");
+    EXPECT_EQ(list().row_count(), 0);
+    EXPECT_EQ(list().placeholder(), "");
+    EXPECT_EQ(rt::testing::control_picture(list()).pixels, empty_list.pixels);
+}
+
 TEST_F(SearchTest, EmptyTextAsksForTextAndKeepsTheBoxOpen) {
     click("按钮1");
     ASSERT_TRUE(control("图片框2").visible());
@@ -172,6 +208,7 @@ TEST_F(SearchTest, MissingDataFolderEndsAtOnceWithAnEmptyList) {
     EXPECT_TRUE(program_dir.exists("so.ini"));
     EXPECT_EQ(program_dir.read("so.ini"), "");
     EXPECT_EQ(list().row_count(), 0);
+    EXPECT_EQ(rt::gbk_to_utf8(list().placeholder()), "没有找到");
 }
 
 TEST_F(SearchTest, EndReportListsTheLastFoundFirstAndPassesOverCatalogsAndPages) {

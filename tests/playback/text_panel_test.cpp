@@ -11,6 +11,7 @@
 #include "support/main_window_fixture.h"
 
 #include <chrono>
+#include <cmath>
 
 using namespace rt::literals;
 
@@ -221,6 +222,24 @@ TEST_F(TextPanelTest, TheButtonsReadTheTextAloud) {
     EXPECT_EQ(rt::speech::state(), ReadingState::Idle);
     EXPECT_EQ(samples_during(std::chrono::milliseconds(400)), 0) << "stop ends the sound";
     EXPECT_TRUE(messages.empty());
+}
+
+// Reading aloud is as loud as the demo videos at the same master volume: the songs under them
+// sound at about 0.17 RMS (full scale 1). At the engine's default level the reading stood 4 dB
+// under them.
+TEST_F(TextPanelTest, ReadingSoundsAsLoudAsTheDemoVideos) {
+    constexpr double video_rms = 0.17;
+    constexpr std::int64_t two_seconds = 2 * 22050;
+    text_box().set_text(rt::utf8_to_gbk(story));
+    const std::int64_t samples_before = rt::testing::speech_samples_played();
+    const double energy_before = rt::testing::speech_energy_played();
+    click("播放按钮");
+    ASSERT_TRUE(run_until([&] {
+        return rt::testing::speech_samples_played() - samples_before >= two_seconds;
+    })) << "no sound";
+    const double rms = std::sqrt((rt::testing::speech_energy_played() - energy_before) /
+                                 double(rt::testing::speech_samples_played() - samples_before));
+    EXPECT_NEAR(20 * std::log10(rms / video_rms), 0, 3) << "reading at " << rms << " RMS";
 }
 
 TEST_F(TextPanelTest, AnotherEntryEndsTheReadingAndContinueReadsTheNewText) {

@@ -1,11 +1,12 @@
-// The main window after start-up: each category button wears its skin colour, and the colours
-// the layout sets itself stay.
+// The main window after start-up: each category button wears its skin colour, the colours the
+// layout sets itself stay, the search box has a face of its own and the reader's colours win.
 #include "app/program.h"
 #include "app/startup.h"
 #include "runtime/files.h"
 #include "runtime/style_testing.h"
 #include "support/program_start_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -58,6 +59,44 @@ TEST_F(SkinLookTest, AfterStartUpCategoryButtonsWearTheSkinsColoursAndLayoutColo
     EXPECT_EQ(rt::testing::control_picture(control("超级列表框1")).at(80, 300),
               (rt::Colour{221, 255, 255}));
     EXPECT_TRUE(shows_colour("标签9", {255, 0, 0}));
+    // The search box is a card of its own over the list, not its hint on the list's rows.
+    control("图片框2").show();
+    EXPECT_EQ(rt::testing::control_picture(control("图片框2")).at(100, 40),
+              (rt::Colour{0xff, 0xfb, 0xef}));
+}
+
+// The reader's colours against the skin: the text already in the box takes them at once, on
+// the background the reader chose.
+TEST_F(SkinLookTest, TheReadersColoursShowAtOnceOverTheSkin) {
+    ASSERT_TRUE(app::load_skin_engine());
+    window().load();
+    control("分组框4").show();
+    std::string story;
+    for (int i = 0; i < 8; ++i)
+        story += "蓝莓小屋";
+    control("超级编辑框1").set_text(rt::utf8_to_gbk(story));
+    rt::testing::choose_item(find<rt::ComboBox>("组合框1"), 5); // 14 points
+    rt::testing::choose_item(find<rt::ComboBox>("组合框2"), 1); // bold
+
+    const struct {
+        rt::Colour text, background;
+    } choices[] = {{{220, 0, 0}, {255, 255, 160}}, {{0, 0, 200}, {200, 255, 200}}};
+    for (const auto& choice : choices) {
+        rt::testing::choose_colour(find<rt::ColourPicker>("颜色选择器1"), choice.text);
+        rt::testing::choose_colour(find<rt::ColourPicker>("颜色选择器2"), choice.background);
+        const rt::testing::ControlPicture picture =
+            rt::testing::control_picture(control("超级编辑框1"));
+        // Below the one line of text.
+        EXPECT_EQ(picture.at(300, 150), choice.background);
+        // The middle of a stroke is the text colour itself; its edges blend into the paper.
+        const auto close_to_text = [&](rt::Colour colour) {
+            const auto near = [](int a, int b) { return a - b < 40 && b - a < 40; };
+            return near(colour.red, choice.text.red) && near(colour.green, choice.text.green) &&
+                   near(colour.blue, choice.text.blue);
+        };
+        EXPECT_TRUE(std::any_of(picture.pixels.begin(), picture.pixels.end(), close_to_text))
+            << "no stroke in the chosen text colour";
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@ enum class ControlEvent {
     PositionChanged,
     ColourChanged,
     LeftButtonPressed,
+    ReturnPressed, // the Return key in a one-line edit box
     Tick,
     Failed, // a player could not open or decode what it was given
 };

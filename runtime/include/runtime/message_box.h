@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -27,6 +28,8 @@ namespace testing {
 // While set, message_box() calls this instead of showing a dialog.
 using MessageBoxResponder = std::function<MessageAnswer(const MessageBoxCall&)>;
 void set_message_box_responder(MessageBoxResponder responder);
+// The captions (GBK) of the buttons a box with these buttons shows, in the box's own order.
+std::vector<std::string> message_box_button_captions(MessageButtons buttons);
 } // namespace testing
 
 } // namespace rt

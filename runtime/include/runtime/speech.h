@@ -27,6 +27,8 @@ ReadingState state();
 namespace rt::testing {
 // 16-bit samples handed to the sound output since the program started.
 std::int64_t speech_samples_played();
+// The sum of those samples squared, each sample on a full scale of 1.
+double speech_energy_played();
 // Readings started from now on use this voice (std::nullopt: the built-in choice).
 void set_speech_voice(std::optional<std::string> voice);
 } // namespace rt::testing

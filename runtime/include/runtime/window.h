@@ -87,7 +87,7 @@ void fire_timer(Timer timer);
 void choose_item(ComboBox combo, int index);            // as a pick from the drop-down list
 void choose_colour(ColourPicker picker, Colour colour); // as a pick in the colour dialog
 // Types the text (UTF-8) into an edit box key by key, as a user at the keyboard would; input
-// rules of the box apply.
+// rules of the box apply, and "\n" is the Return key.
 void type_text(Control control, const std::string& utf8);
 } // namespace testing
 

@@ -8,10 +8,12 @@
 namespace rt::detail {
 namespace {
 
-QWidget* create_edit_box(ControlImpl&, const ControlSpec& spec, QWidget* parent) {
+QWidget* create_edit_box(ControlImpl& control, const ControlSpec& spec, QWidget* parent) {
     auto* edit = new QLineEdit(to_qstring(spec.text), parent);
     if (spec.kind == ControlKind::MaskedEditBox)
         edit->setEchoMode(QLineEdit::Password);
+    QObject::connect(edit, &QLineEdit::returnPressed, edit,
+                     [&control] { control.fire(ControlEvent::ReturnPressed); });
     return edit;
 }
 
@@ -49,8 +51,10 @@ void set_up_down_text(ControlImpl& control, std::string_view gbk) {
 }
 
 constexpr ControlKindOps kinds[] = {
-    {ControlKind::EditBox, create_edit_box, line_text, set_line_text},
-    {ControlKind::MaskedEditBox, create_edit_box, line_text, set_line_text},
+    {ControlKind::EditBox, create_edit_box, line_text, set_line_text,
+     event_bit(ControlEvent::ReturnPressed)},
+    {ControlKind::MaskedEditBox, create_edit_box, line_text, set_line_text,
+     event_bit(ControlEvent::ReturnPressed)},
     {ControlKind::MultiLineEditBox, create_multi_line_box, multi_line_text, set_multi_line_text},
     {ControlKind::UpDownEditBox, create_up_down_box, up_down_text, set_up_down_text, 0,
      UpDownBox::arrows_width},

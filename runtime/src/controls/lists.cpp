@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPainter>
 #include <QTreeWidget>
 
 namespace rt {
@@ -20,8 +21,44 @@ QWidget* create_combo_box(ControlImpl& control, const ControlSpec& spec, QWidget
     return combo;
 }
 
+// The list's widget: a tree that can say a word over its empty rows ("nothing found"). The word
+// belongs to the rows it stood over, so any change of the rows, even emptying an empty list,
+// takes it away.
+class ListWithPlaceholder : public QTreeWidget {
+  public:
+    explicit ListWithPlaceholder(QWidget* parent) : QTreeWidget(parent) {
+        const auto forget = [this] { set_placeholder({}); };
+        connect(model(), &QAbstractItemModel::rowsInserted, this, forget);
+        connect(model(), &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(model(), &QAbstractItemModel::modelReset, this, forget);
+    }
+    // The model empties itself when the tree goes; this part of the tree is gone by then.
+    ~ListWithPlaceholder() override { model()->disconnect(this); }
+    const QString& placeholder() const { return placeholder_; }
+    void set_placeholder(QString text) {
+        placeholder_ = std::move(text);
+        viewport()->update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QTreeWidget::paintEvent(event);
+        if (placeholder_.isEmpty() || topLevelItemCount() > 0)
+            return;
+        QPainter painter(viewport());
+        QFont font = painter.font();
+        font.setPixelSize(QFontInfo(font).pixelSize() * 3 / 2);
+        painter.setFont(font);
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, placeholder_);
+    }
+
+  private:
+    QString placeholder_;
+};
+
 QWidget* create_list_view(ControlImpl& control, const ControlSpec& spec, QWidget* parent) {
-    auto* tree = new QTreeWidget(parent);
+    auto* tree = new ListWithPlaceholder(parent);
     tree->setRootIsDecorated(false);
     tree->setUniformRowHeights(true);
     tree->setColumnCount(static_cast<int>(spec.columns.size()));
@@ -118,6 +155,13 @@ int ListView::add_row() {
 
 void ListView::remove_all_rows() {
     detail::tree_of(impl_)->clear();
+}
+
+void ListView::show_placeholder(std::string_view gbk) {
+    detail::widget_as<detail::ListWithPlaceholder>(impl_)->set_placeholder(to_qstring(gbk));
+}
+std::string ListView::placeholder() const {
+    return to_gbk(detail::widget_as<detail::ListWithPlaceholder>(impl_)->placeholder());
 }
 
 std::string ListView::cell(int row, int column) const {

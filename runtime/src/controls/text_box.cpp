@@ -44,10 +44,28 @@ Colour colour_of(const QColor& colour) {
                   static_cast<std::uint8_t>(colour.blue())};
 }
 
-void set_palette_colour(QPlainTextEdit* edit, QPalette::ColorRole role, Colour colour) {
-    QPalette palette = edit->palette();
-    palette.setColor(role, detail::qt_colour(colour));
-    edit->setPalette(palette);
+// The reader's colours, kept beside the box until the reader picks again.
+constexpr const char* text_colour_property = "lanmeiReaderText";
+constexpr const char* background_colour_property = "lanmeiReaderBackground";
+
+Colour reader_colour(const QPlainTextEdit* edit, const char* property, QPalette::ColorRole role) {
+    const QVariant chosen = edit->property(property);
+    return colour_of(chosen.isValid() ? chosen.value<QColor>() : edit->palette().color(role));
+}
+
+// The reader's colours go into the box's own style sheet: a widget's own sheet wins over every
+// rule of the application's sheet (the skin's, the layouts' colours), where a palette loses to
+// them. Setting the sheet repaints the box, text that stands in it included.
+void set_reader_colour(QPlainTextEdit* edit, const char* property, Colour colour) {
+    edit->setProperty(property, detail::qt_colour(colour));
+    QString sheet;
+    const QVariant text = edit->property(text_colour_property);
+    if (text.isValid())
+        sheet += QString(" color: %1;").arg(text.value<QColor>().name());
+    const QVariant background = edit->property(background_colour_property);
+    if (background.isValid())
+        sheet += QString(" background-color: %1;").arg(background.value<QColor>().name());
+    edit->setStyleSheet("QPlainTextEdit {" + sheet + " }");
 }
 
 } // namespace
@@ -72,17 +90,17 @@ Font TextBox::font() const {
 }
 
 Colour TextBox::text_colour() const {
-    return colour_of(edit_of(impl_)->palette().color(QPalette::Text));
+    return reader_colour(edit_of(impl_), text_colour_property, QPalette::Text);
 }
 void TextBox::set_text_colour(Colour colour) {
-    set_palette_colour(edit_of(impl_), QPalette::Text, colour);
+    set_reader_colour(edit_of(impl_), text_colour_property, colour);
 }
 
 Colour TextBox::background_colour() const {
-    return colour_of(edit_of(impl_)->palette().color(QPalette::Base));
+    return reader_colour(edit_of(impl_), background_colour_property, QPalette::Base);
 }
 void TextBox::set_background_colour(Colour colour) {
-    set_palette_colour(edit_of(impl_), QPalette::Base, colour);
+    set_reader_colour(edit_of(impl_), background_colour_property, colour);
 }
 
 } // namespace rt

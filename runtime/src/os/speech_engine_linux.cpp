@@ -8,6 +8,11 @@
 namespace rt::os {
 namespace {
 
+// On espeak-ng's scale of 0 to 200. Its default of 100 reads about 4 dB under the songs and
+// videos at the same master volume; 160 brings reading aloud level with them, and the engine's
+// own limiter keeps the peaks whole.
+constexpr int speech_volume = 160;
+
 bool initialised = false;
 int sample_rate = 0;
 const SampleSink* current_sink = nullptr;
@@ -43,7 +48,11 @@ int speech_sample_rate() {
 }
 
 bool select_speech_voice(const std::string& voice) {
-    return initialised && espeak_ng_SetVoiceByName(voice.c_str()) == ENS_OK;
+    if (!initialised || espeak_ng_SetVoiceByName(voice.c_str()) != ENS_OK)
+        return false;
+    // Set with each voice, so that no voice's own settings bring back the default.
+    espeak_SetParameter(espeakVOLUME, speech_volume, 0);
+    return true;
 }
 
 void synthesize_speech(std::string_view utf8, const SampleSink& deliver) {

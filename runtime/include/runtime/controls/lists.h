@@ -25,6 +25,10 @@ class ListView : public Control {
     int row_count() const;
     int add_row(); // appends an empty row, returns its index
     void remove_all_rows();
+    // A word (GBK) drawn over the list while it has no rows, until its rows next change: any
+    // fill, even an empty one, takes it away. Empty for none.
+    void show_placeholder(std::string_view gbk);
+    std::string placeholder() const;
     std::string cell(int row, int column) const;
     void set_cell(int row, int column, std::string_view gbk);
     int current_row() const; // -1 when none

@@ -23,6 +23,8 @@ class TextBox : public Control {
     // same style (the classic Chinese book faces with a CJK serif face).
     void set_font(const Font& font);
     Font font() const;
+    // The colours show at once, on the text already in the box too, and stand above the
+    // skin's rules for the kind.
     Colour text_colour() const;
     void set_text_colour(Colour colour);
     Colour background_colour() const;
