@@ -12,11 +12,13 @@
 #include "parental/play_time_state.h"
 #include "playback/flv_page.h"
 #include "playback/list_activation.h"
+#include "playback/play_failure.h"
 #include "playback/play_item.h"
 #include "playback/playback_state.h"
 #include "runtime/clock.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
+#include "runtime/notice.h"
 #include "shell/category_lookup.h"
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
@@ -42,6 +44,7 @@ class PlayRoutineTest : public testsupport::MainWindowFixture {
         playback::reset_playback_state();
         parental::bind_play_time_timer(window);
         playback::bind_content_list(window);
+        playback::bind_play_failures(window);
         shell::set_category_lookup(catalog::categories_listing);
     }
     void TearDown() override {
@@ -308,4 +311,32 @@ TEST_F(PlayRoutineTest, ANameWhoseCharacterEndsInTheByteOfABackslashIsRecordedAn
     EXPECT_EQ(program_dir.read("cy.txt"), name + "\r\n");
     wait_for_downloads();
     EXPECT_EQ(program_dir.read("data/誠實歌.mp3"), body);
+}
+
+// An entry that cannot play says so in the child's words: a text the service does not have
+// (never its error page) or that is missing on disk, and media that cannot be opened. The next
+// entry takes the words away.
+TEST_F(PlayRoutineTest, AnEntryThatCannotPlaySaysSoInFriendlyWords) {
+    service.put("有.txt", "words");
+    struct Case {
+        std::string address;
+        const char* shown;
+    } texts[] = {{service.content_address() + "没有.txt"_gbk, nullptr},
+                 {local("没有.txt"_gbk), nullptr},
+                 {service.content_address() + "有.txt"_gbk, "words"}};
+    for (const Case& c : texts) {
+        playback::play_item(c.address);
+        EXPECT_EQ(control("超级编辑框1").text(),
+                  c.shown ? std::string(c.shown) : playback::play_failure_words())
+            << rt::gbk_to_utf8(c.address);
+    }
+
+    playback::play_item(service.content_address() + "没有.mp3"_gbk);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!rt::notice_shown() && std::chrono::steady_clock::now() < deadline)
+        rt::PumpingWait().wait(20);
+    EXPECT_EQ(rt::notice_text(), playback::play_failure_words());
+    program_dir.write("data/tale.txt", "a tale");
+    playback::play_item(local("tale.txt"));
+    EXPECT_FALSE(rt::notice_shown());
 }

@@ -60,27 +60,49 @@ class PlayersTest : public ::testing::Test {
     std::unique_ptr<rt::Window> window;
 };
 
+// Sound shows the title card, its notes moving only while it plays; video shows its picture.
 TEST_F(PlayersTest, MediaPlayerPlaysSoundAndVideoAndStopResetsIt) {
     auto media = window->find<rt::MediaPlayer>("media");
+    media.set_title_card("蓝莓跳跳歌"_gbk, "");
     media.set_url(demo_file("蓝莓跳跳歌.mp3"));
     media.play();
     EXPECT_TRUE(wait_until([&] { return media.position_ms() > 200; })) << "sound did not advance";
+    EXPECT_TRUE(media.title_card_shown());
+    EXPECT_TRUE(media.title_card_moving());
     media.stop();
     EXPECT_FALSE(media.playing());
     EXPECT_EQ(media.position_ms(), 0);
+    EXPECT_FALSE(media.title_card_moving()) << "an idle card keeps still";
 
     media.set_url(demo_file("蓝莓跳跳歌.mp4"));
     media.play();
     EXPECT_TRUE(wait_until([&] { return media.frames_shown() > 2; })) << "no video frame arrived";
+    EXPECT_FALSE(media.title_card_shown()) << "the card stood over a video";
+    EXPECT_FALSE(media.failed());
 }
 
-TEST_F(PlayersTest, MediaPlayerLeftEmptyByAFileItCannotOpen) {
+// Whatever cannot play says so once: a missing file, bytes no decoder takes, an address of a
+// kind the player never opens.
+TEST_F(PlayersTest, MediaPlayerSaysWhenItCannotPlay) {
     auto media = window->find<rt::MediaPlayer>("media");
-    media.set_url(rt::program_directory() + "\\data\\missing.mp3");
-    media.play();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(media.frames_shown(), 0);
-    EXPECT_EQ(media.position_ms(), 0);
+    int failures = 0;
+    window->bind("media", rt::ControlEvent::Failed, [&] { ++failures; });
+    program_dir.write("data/damaged.mp3", std::string(3000, '\x5a'));
+    for (const std::string& address :
+         {rt::program_directory() + "\\data\\missing.mp3",
+          rt::program_directory() + "\\data\\damaged.mp3", std::string("file:///etc/passwd")}) {
+        failures = 0;
+        media.set_url(address);
+        media.play();
+        EXPECT_TRUE(wait_until([&] { return failures > 0; })) << address;
+        EXPECT_TRUE(media.failed()) << address;
+        EXPECT_EQ(media.frames_shown(), 0);
+        EXPECT_EQ(media.position_ms(), 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(failures, 1) << address;
+    }
+    media.set_url("");
+    EXPECT_FALSE(media.failed());
 }
 
 } // namespace
