@@ -240,13 +240,13 @@ void note_play_progress() {
     playing->written_ms = rt::monotonic_ms();
 }
 
-void note_media_playing(bool playing) {
+void note_media_state(bool playing, bool ended) {
     auto& entry = record_state().playing;
     if (!entry)
         return;
     if (playing)
         entry->media_seen_playing = true;
-    else if (entry->media_seen_playing)
+    else if (ended && entry->media_seen_playing)
         record_play_end();
 }
 

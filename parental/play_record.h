@@ -40,9 +40,9 @@ bool entry_playing();
 // Called on every tick of the play-time timer: writes how long the entry has played about once
 // a minute, so that a program ended by force loses at most that minute.
 void note_play_progress();
-// Called on the tick with whether the media player plays: an entry it was seen playing ends
-// when it stops (the end of the media).
-void note_media_playing(bool playing);
+// Called on the tick with whether the media player plays and whether it played to its end: an
+// entry it was seen playing ends at the end of the media (a pause does not end it).
+void note_media_state(bool playing, bool ended);
 // Ends the entry and closes the database (the program's end, and tests).
 void close_play_record();
 

@@ -68,7 +68,8 @@ void bind_play_time_timer(rt::Window& window) {
         const Evaluation evaluation = evaluate();
         watch_end_of_play(evaluation.allowed, evaluation.when);
         // The record notes the end of the media, and how long the entry has played so far.
-        note_media_playing(shell::main_window().find<rt::MediaPlayer>("播放器"_gbk).playing());
+        const auto media = shell::main_window().find<rt::MediaPlayer>("播放器"_gbk);
+        note_media_state(media.playing(), media.ended());
         note_play_progress();
     });
 }

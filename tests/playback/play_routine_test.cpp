@@ -12,6 +12,7 @@
 #include "parental/play_time_state.h"
 #include "playback/flv_page.h"
 #include "playback/list_activation.h"
+#include "playback/media_transport.h"
 #include "playback/play_failure.h"
 #include "playback/play_item.h"
 #include "playback/playback_state.h"
@@ -339,4 +340,19 @@ TEST_F(PlayRoutineTest, AnEntryThatCannotPlaySaysSoInFriendlyWords) {
     program_dir.write("data/tale.txt", "a tale");
     playback::play_item(local("tale.txt"));
     EXPECT_FALSE(rt::notice_shown());
+}
+
+// Play after a pause asks the parent's time window like a new entry: outside it, the refusal
+// and the opening animation, never the rest of the story.
+TEST_F(PlayRoutineTest, PlayAfterAPauseOutsideTheAllowedTimeIsRefused) {
+    program_dir.write("ks.swf", std::string(400, 'k'));
+    program_dir.write("data/story.mp3", std::string(500, 'y'));
+    playback::play_item(local("story.mp3"));
+    for (int box = 1; box <= 6; ++box)
+        control(("编辑框" + std::to_string(box)).c_str()).set_text(box == 4 ? "1" : "0");
+    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
+    playback::resume_media();
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
+    EXPECT_FALSE(control("播放器").visible());
+    EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
 }

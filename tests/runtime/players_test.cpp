@@ -81,6 +81,41 @@ TEST_F(PlayersTest, MediaPlayerPlaysSoundAndVideoAndStopResetsIt) {
     EXPECT_FALSE(media.failed());
 }
 
+// The transport bar: pause, play again only through the program's answer, wind on, stop back
+// at the start.
+TEST_F(PlayersTest, MediaPlayersTransportBarPausesWindsAndStops) {
+    auto media = window->find<rt::MediaPlayer>("media");
+    int play_presses = 0;
+    window->bind("media", rt::ControlEvent::PlayPressed, [&] {
+        ++play_presses;
+        media.play();
+    });
+    media.set_url(demo_file("蓝莓跳跳歌.mp3"));
+    media.play();
+    ASSERT_TRUE(wait_until([&] { return media.position_ms() > 200; }));
+    EXPECT_TRUE(rt::testing::transport_shows_pause(media));
+
+    rt::testing::press_play_pause(media);
+    EXPECT_TRUE(wait_until([&] { return !media.playing(); }));
+    EXPECT_FALSE(rt::testing::transport_shows_pause(media));
+    EXPECT_FALSE(media.ended());
+    EXPECT_EQ(play_presses, 0);
+    rt::testing::press_play_pause(media);
+    EXPECT_EQ(play_presses, 1) << "play after a pause is the program's to allow";
+    EXPECT_TRUE(wait_until([&] { return media.playing(); }));
+
+    rt::testing::move_to_second(media, 3);
+    EXPECT_TRUE(wait_until([&] { return media.position_ms() >= 3000; }));
+    EXPECT_TRUE(wait_until([&] {
+        return rt::testing::transport_time_text(media).starts_with("00:03 / 00:");
+    })) << rt::testing::transport_time_text(media);
+
+    rt::testing::press_stop(media);
+    EXPECT_TRUE(wait_until([&] { return !media.playing(); }));
+    EXPECT_EQ(media.position_ms(), 0);
+    EXPECT_TRUE(rt::testing::transport_time_text(media).starts_with("00:00 / "));
+}
+
 // Whatever cannot play says so once: a missing file, bytes no decoder takes, an address of a
 // kind the player never opens.
 TEST_F(PlayersTest, MediaPlayerSaysWhenItCannotPlay) {

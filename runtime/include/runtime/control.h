@@ -22,7 +22,8 @@ enum class ControlEvent {
     LeftButtonPressed,
     ReturnPressed, // the Return key in a one-line edit box
     Tick,
-    Failed, // a player could not open or decode what it was given
+    Failed,      // a player could not open or decode what it was given
+    PlayPressed, // the media player's play button, pressed while paused or stopped
 };
 
 // A light handle to a control of a window; valid while the window lives. The typed handles

@@ -5,6 +5,7 @@
 #include "runtime/files.h"
 #include "runtime/web_site.h"
 #include "title_card.h"
+#include "transport_bar.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -26,6 +27,7 @@ struct MediaState : KindState {
     QMediaPlayer* player = nullptr;
     QVideoWidget* video = nullptr;
     TitleCard* card = nullptr;
+    TransportBar* bar = nullptr;
     QString title;
     QColor card_colour;
     bool failed = false;
@@ -85,6 +87,10 @@ QMediaPlayer* ensure_player(MediaState& state) {
     state.card->hide();
     state.face->layout()->addWidget(state.card);
     MediaState* raw = &state;
+    // The bar along the bottom, inside the player's area.
+    state.bar = new TransportBar(state.face, state.player);
+    state.face->layout()->addWidget(state.bar);
+    state.bar->on_play_pressed = [raw] { raw->control->fire(ControlEvent::PlayPressed); };
     QObject::connect(state.video->videoSink(), &QVideoSink::videoFrameChanged, state.face,
                      [raw](const QVideoFrame& frame) {
                          if (frame.isValid())
@@ -113,7 +119,7 @@ QMediaPlayer* ensure_player(MediaState& state) {
 
 constexpr ControlKindOps kinds[] = {
     {ControlKind::MediaPlayer, create_media_player, nullptr, nullptr,
-     event_bit(ControlEvent::Failed)},
+     event_bit(ControlEvent::Failed) | event_bit(ControlEvent::PlayPressed)},
 };
 
 MediaState& media(const ControlImpl* impl) {
@@ -205,5 +211,44 @@ bool MediaPlayer::title_card_moving() const {
 bool MediaPlayer::failed() const {
     return detail::media(impl_).failed;
 }
+
+bool MediaPlayer::ended() const {
+    const QMediaPlayer* player = detail::media(impl_).player;
+    return player && player->mediaStatus() == QMediaPlayer::EndOfMedia;
+}
+
+void MediaPlayer::pause() {
+    if (QMediaPlayer* player = detail::media(impl_).player)
+        player->pause();
+}
+
+namespace testing {
+
+void press_play_pause(MediaPlayer player) {
+    if (detail::TransportBar* bar = detail::media(player.impl()).bar)
+        bar->press_play_pause();
+}
+
+void press_stop(MediaPlayer player) {
+    if (detail::TransportBar* bar = detail::media(player.impl()).bar)
+        bar->press_stop();
+}
+
+void move_to_second(MediaPlayer player, int second) {
+    if (detail::TransportBar* bar = detail::media(player.impl()).bar)
+        bar->move_to(second);
+}
+
+std::string transport_time_text(MediaPlayer player) {
+    const detail::TransportBar* bar = detail::media(player.impl()).bar;
+    return bar ? bar->time_text().toStdString() : std::string();
+}
+
+bool transport_shows_pause(MediaPlayer player) {
+    const detail::TransportBar* bar = detail::media(player.impl()).bar;
+    return bar && bar->shows_pause();
+}
+
+} // namespace testing
 
 } // namespace rt

@@ -34,7 +34,20 @@ class MediaPlayer : public Control {
     bool title_card_moving() const;
     // Whether the media set last could not be opened or decoded.
     bool failed() const;
+    // Whether it played to its end.
+    bool ended() const;
+    void pause();
 };
+
+namespace testing {
+// The media player's transport bar, as a child's hand uses it.
+void press_play_pause(MediaPlayer player);
+void press_stop(MediaPlayer player);
+void move_to_second(MediaPlayer player, int second);
+// "00:12 / 01:40"; empty before anything was played.
+std::string transport_time_text(MediaPlayer player);
+bool transport_shows_pause(MediaPlayer player);
+} // namespace testing
 
 // Flash movies: a program path or an http(s) address. A movie that does not exist, or an address
 // of any other kind, unloads what played and leaves the player blank.
