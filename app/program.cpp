@@ -17,6 +17,7 @@
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
+#include "playback/download_progress.h"
 #include "playback/list_activation.h"
 #include "playback/media_transport.h"
 #include "playback/play_failure.h"
@@ -59,6 +60,7 @@ void bind_main_window_handlers(rt::Window& window) {
     playback::bind_content_list(window);
     playback::bind_play_failures(window);
     playback::bind_media_transport(window);
+    playback::bind_download_progress(window);
     playback::bind_text_panel(window);
     playback::bind_volume_slider(window);
     playback::bind_window_geometry(window);

@@ -8,6 +8,7 @@ namespace net {
 namespace {
 std::vector<DownloadRecord> tasks;
 LastDownloadRequest last_request;
+int failures = 0;
 
 // Deletes the file when it exists; false when it exists and stays.
 bool clear_target(const std::string& path) {
@@ -49,6 +50,10 @@ void start_download(std::string_view address, std::string_view directory,
     record.engine_task->start(record.settings);
 }
 
+int download_failures() {
+    return failures;
+}
+
 int on_download_event(rt::DownloadEvent event, std::int64_t value, int task_id) {
     auto record = std::find_if(tasks.begin(), tasks.end(), [task_id](const DownloadRecord& r) {
         return r.engine_task && r.engine_task->id() == task_id;
@@ -67,10 +72,15 @@ int on_download_event(rt::DownloadEvent event, std::int64_t value, int task_id) 
             record->progress_text = "100%";
             const std::string final_path = record->directory + record->file_name;
             rt::rename_file(final_path + ".tmp", final_path);
+        } else {
+            ++failures; // cut short: the copy stays a ".tmp" and is fetched again next time
         }
         break;
     case rt::DownloadEvent::Resumed:
         record->state = 0;
+        break;
+    case rt::DownloadEvent::Failed:
+        ++failures;
         break;
     case rt::DownloadEvent::Finished:
         tasks.erase(record); // releases the task

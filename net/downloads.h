@@ -37,5 +37,7 @@ const LastDownloadRequest& last_download_request();
 void start_download(std::string_view address, std::string_view directory,
                     std::string_view file_name);
 int on_download_event(rt::DownloadEvent event, std::int64_t value, int task_id);
+// How many downloads have failed in this run (an error answer, no answer, too large).
+int download_failures();
 
 } // namespace net

@@ -1,5 +1,6 @@
 #include "list_activation.h"
 
+#include "download_progress.h"
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
@@ -66,12 +67,14 @@ void refresh_local_copy(rt::ListView list, int row, const std::string& tail) {
     const std::string local = data_directory + tail;
     if (!rt::file_exists(local)) {
         net::start_download(remote, data_directory, tail);
+        watch_downloads();
     } else if (rt::file_size(local) == size) {
         list.set_cell(row, address_column, local);
         list.set_cell(row, status_column, "");
     } else {
         list.set_cell(row, address_column, remote);
         net::start_download(remote, data_directory, tail);
+        watch_downloads();
     }
 }
 

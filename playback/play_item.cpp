@@ -1,5 +1,6 @@
 #include "play_item.h"
 
+#include "download_progress.h"
 #include "flv_page.h"
 #include "net/downloads.h"
 #include "net/http.h"
@@ -132,6 +133,7 @@ std::string resolve_with(std::string_view file_name, SizeQuery remote_size) {
     const std::int64_t size = remote_size(remote);
     if (size > 10 && (!rt::file_exists(local) || rt::file_size(local) != size)) {
         net::start_download(remote, data_directory(), name);
+        watch_downloads();
         return remote;
     }
     return local;

@@ -166,6 +166,9 @@ void add_players_and_text_panel(rt::WindowSpec& window) {
     c.push_back(control("播放器"_gbk, ControlKind::MediaPlayer, {}, 8, 56, 288, 240, {}, false));
     c.push_back(
         control("Flash播放器1"_gbk, ControlKind::FlashPlayer, {}, 8, 56, 248, 160, {}, false));
+    // Under the stage: how far the downloads for next time are, and a word when one failed.
+    c.push_back(control("进度条2"_gbk, ControlKind::ProgressBar, {}, 8, 530, 595, 5, {}, false));
+    c.push_back(control("标签17"_gbk, ControlKind::Label, {}, 8, 537, 400, 16, {}, false));
 }
 
 void add_settings_panel(rt::WindowSpec& window) {
@@ -312,6 +315,8 @@ void add_volume_and_timers(rt::WindowSpec& window) {
     c.push_back(control("系统音量1"_gbk, ControlKind::MasterVolume, {}, 0, 0, 0, 0, {}, false));
     c.push_back(control("时钟3"_gbk, ControlKind::Timer, {}, 0, 0, 0, 0));
     c.push_back(control("时钟4"_gbk, ControlKind::Timer, {}, 0, 0, 0, 0));
+    // Watches the downloads for next time while any runs.
+    c.push_back(control("时钟5"_gbk, ControlKind::Timer, {}, 0, 0, 0, 0));
 }
 
 } // namespace

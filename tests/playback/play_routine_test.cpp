@@ -10,6 +10,7 @@
 #include "parental/play_record.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
+#include "playback/download_progress.h"
 #include "playback/flv_page.h"
 #include "playback/list_activation.h"
 #include "playback/media_transport.h"
@@ -355,4 +356,31 @@ TEST_F(PlayRoutineTest, PlayAfterAPauseOutsideTheAllowedTimeIsRefused) {
     EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
     EXPECT_FALSE(control("播放器").visible());
     EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+}
+
+// The line under the stage shows while a download for next time runs, and goes when it ends;
+// a download that fails says so there. The list's columns keep what they hold.
+TEST_F(PlayRoutineTest, ADownloadForNextTimeShowsItsProgressUnderTheStage) {
+    net::service_address().content_base_url = service.content_address();
+    service.put("long.mp3", std::string(200000, 'x'));
+    playback::bind_download_progress(window());
+    program_dir.write("data/other.txt", "");
+    for (bool data_folder : {true, false}) {
+        // Without a data folder the copy has nowhere to go.
+        if (!data_folder)
+            std::filesystem::remove_all(program_dir.path() / "data");
+        list().remove_all_rows();
+        int row = add_row("long", service.content_address() + "long.mp3", "*");
+        double_click(row);
+        ASSERT_FALSE(net::download_tasks().empty());
+        EXPECT_GT(find<rt::Timer>("时钟5").interval_ms(), 0) << "nothing watches the download";
+        playback::show_download_progress();
+        EXPECT_TRUE(control("进度条2").visible());
+        EXPECT_EQ(list().cell(row, 2), "*");
+        wait_for_downloads();
+        playback::show_download_progress();
+        EXPECT_FALSE(control("进度条2").visible());
+        EXPECT_EQ(control("标签17").visible(), !data_folder) << data_folder;
+        EXPECT_EQ(program_dir.exists("data/long.mp3"), data_folder);
+    }
 }

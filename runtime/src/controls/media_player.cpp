@@ -90,6 +90,7 @@ QMediaPlayer* ensure_player(MediaState& state) {
     // The bar along the bottom, inside the player's area.
     state.bar = new TransportBar(state.face, state.player);
     state.face->layout()->addWidget(state.bar);
+    state.face->layout()->setSpacing(0);
     state.bar->on_play_pressed = [raw] { raw->control->fire(ControlEvent::PlayPressed); };
     QObject::connect(state.video->videoSink(), &QVideoSink::videoFrameChanged, state.face,
                      [raw](const QVideoFrame& frame) {
@@ -105,6 +106,7 @@ QMediaPlayer* ensure_player(MediaState& state) {
         if (raw->failed || raw->player->source().isEmpty())
             return;
         raw->failed = true;
+        raw->player->stop(); // the bar shows play again and the card keeps still
         raw->control->fire(ControlEvent::Failed);
     });
     QObject::connect(state.player, &QMediaPlayer::mediaStatusChanged, state.face,
@@ -112,6 +114,7 @@ QMediaPlayer* ensure_player(MediaState& state) {
                          if (status != QMediaPlayer::InvalidMedia || raw->failed)
                              return;
                          raw->failed = true;
+                         raw->player->stop();
                          raw->control->fire(ControlEvent::Failed);
                      });
     return state.player;
