@@ -2,8 +2,9 @@
 # Start-up time of the player: from starting the process until its window, caption set, is
 # viewable on an Xvfb display. Side by side in one run, taking turns: the delivered single
 # file on its first start (a fresh temporary folder, so it unpacks) and on later starts (its
-# kernel folder already there), and the unpacked development program. Median of RUNS runs
-# each, without and with the content service.
+# kernel folder already there), the unpacked development program, and the floor: a bare Qt
+# window of the same size with a label. Median of RUNS runs each, without and with the content
+# service, and the later starts' median as a multiple of the floor's.
 #   benchmarks/startup_time.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 build=${1:-build}
@@ -57,17 +58,34 @@ median() { sort -n | awk -v what="$1" '{ t[NR] = $1 } END {
 
 measure() {
     echo "$1:"
-    : >"$work/first.txt"; : >"$work/later.txt"; : >"$work/unpacked.txt"
+    : >"$work/first.txt"; : >"$work/later.txt"; : >"$work/unpacked.txt"; : >"$work/floor.txt"
     start_ms "$work/packed/lanmei" "$work/later-run" >/dev/null # unpacks for the later starts
     for _ in $(seq "$runs"); do
         rm -rf "$work/first-run" && mkdir -m 700 "$work/first-run"
         start_ms "$work/packed/lanmei" "$work/first-run" >>"$work/first.txt"
         start_ms "$work/packed/lanmei" "$work/later-run" >>"$work/later.txt"
         start_ms "$work/unpacked/lanmei-dev" "$work/later-run" >>"$work/unpacked.txt"
+        floor_ms >>"$work/floor.txt"
     done
     median "packed, first start (unpacks)" <"$work/first.txt"
     median "packed, later starts" <"$work/later.txt"
     median "unpacked development program" <"$work/unpacked.txt"
+    median "floor: a bare Qt window" <"$work/floor.txt"
+    local later floor
+    later=$(sort -n "$work/later.txt" | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+    floor=$(sort -n "$work/floor.txt" | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+    awk -v a="$later" -v b="$floor" 'BEGIN { printf "  later starts / floor: %.2f\n", a / b }'
+}
+
+# The floor, timed the same way: start until its window with the same caption is viewable.
+floor_ms() {
+    local start pid shown
+    start=$(date +%s%N)
+    "$build/bin/bare_qt_window" "$caption" >/dev/null 2>&1 &
+    pid=$!
+    shown=$("$build/bin/wait_for_colour" "$start" "$caption")
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    echo "$shown"
 }
 
 if curl -fs "http://$host/lmxw.asp" >/dev/null; then
