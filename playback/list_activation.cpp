@@ -6,6 +6,7 @@
 #include "net/service_address.h"
 #include "parental/play_budget.h"
 #include "parental/play_time_policy.h"
+#include "play_failure.h"
 #include "play_item.h"
 #include "playback_state.h"
 #include "runtime/files.h"
@@ -56,13 +57,14 @@ bool leaves_data_folder(std::string_view tail) {
 }
 
 // Keeps the row's local copy in step with the service (size check, background download).
-void refresh_local_copy(rt::ListView list, int row, const std::string& tail) {
+// False when the service was asked and has no such file (or did not answer).
+bool refresh_local_copy(rt::ListView list, int row, const std::string& tail) {
     if (leaves_data_folder(tail))
-        return;
+        return true;
     const std::string remote = net::service_address().content_base_url + tail;
     const auto size = static_cast<std::int64_t>(net::http_remote_size(remote));
     if (size <= 0)
-        return;
+        return false;
     const std::string data_directory = rt::program_directory() + "\\data\\";
     const std::string local = data_directory + tail;
     if (!rt::file_exists(local)) {
@@ -76,6 +78,17 @@ void refresh_local_copy(rt::ListView list, int row, const std::string& tail) {
         net::start_download(remote, data_directory, tail);
         watch_downloads();
     }
+    return true;
+}
+
+// Whether the entry's address can play at all: a local copy that is there, or an address the
+// service has. A text says so itself in the text panel.
+bool cannot_be_fetched(const std::string& address, bool service_has_it) {
+    if (address.ends_with("txt"))
+        return false;
+    if (address.starts_with(rt::program_directory()))
+        return !rt::file_exists(address);
+    return !service_has_it;
 }
 
 bool category_open(int flag) {
@@ -159,10 +172,14 @@ void activate_list_entry() {
     const parental::PlayOutcome outcome = parental::play_refusal(counted.category);
     playback_state().current_file_name = name;
     record_recent_name(playback_state().current_file_name);
-    refresh_local_copy(list, row, tail);
+    const bool service_has_it = refresh_local_copy(list, row, tail);
     if (outcome == parental::PlayOutcome::Played) {
         parental::record_play_start(counted.category, name);
-        play_item(list.cell(list.current_row(), address_column));
+        const std::string playing = list.cell(list.current_row(), address_column);
+        play_item(playing);
+        // The player is given the address all the same; the child is told why nothing comes.
+        if (cannot_be_fetched(playing, service_has_it))
+            show_play_failure();
     } else if (outcome == parental::PlayOutcome::RefusedBudget) {
         // Refused as the time window refuses: the message, then the animation in its place.
         parental::record_refusal(counted.category, name, outcome);

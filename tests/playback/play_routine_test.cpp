@@ -22,6 +22,7 @@
 #include "runtime/files.h"
 #include "runtime/notice.h"
 #include "shell/category_lookup.h"
+#include "support/loopback.h"
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
 
@@ -341,6 +342,27 @@ TEST_F(PlayRoutineTest, AnEntryThatCannotPlaySaysSoInFriendlyWords) {
     program_dir.write("data/tale.txt", "a tale");
     playback::play_item(local("tale.txt"));
     EXPECT_FALSE(rt::notice_shown());
+
+    // From the list: a movie the service does not have, or whose copy is gone, and an FLV
+    // with the service stopped, say so at once whatever their player shows.
+    net::service_address().content_base_url = service.content_address();
+    program_dir.write("ks.swf", std::string(400, 'k'));
+    struct Row {
+        std::string address;
+        bool service_up;
+    } rows[] = {{service.content_address() + "没有.swf"_gbk, true},
+                {local("不见了.swf"_gbk), true},
+                {service.content_address() + "有.flv"_gbk, false}};
+    service.put("有.flv", std::string(2000, 'f'));
+    for (const Row& r : rows) {
+        if (!r.service_up)
+            net::service_address().content_base_url =
+                "http://127.0.0.1:" + std::to_string(testsupport::unused_loopback_port()) + "/";
+        list().remove_all_rows();
+        double_click(add_row("row", r.address, "*"));
+        EXPECT_EQ(rt::notice_text(), playback::play_failure_words()) << rt::gbk_to_utf8(r.address);
+        playback::play_item(local("tale.txt"));
+    }
 }
 
 // Play after a pause asks the parent's time window like a new entry: outside it, the refusal
