@@ -200,6 +200,24 @@ std::int64_t playing_seconds_beyond_record(sqlite3_int64 row, std::int64_t recor
     return std::max<std::int64_t>(played_seconds(*playing) - recorded, 0);
 }
 
+// Every entry played (not refused) that started at `since` or later: its start, category and
+// seconds, the entry playing counted up to now.
+template <typename Visit> void for_each_played_since(std::int64_t since, Visit visit) {
+    Statement rows(database(), "SELECT id, start, category, seconds FROM plays"
+                               " WHERE start >= ? AND outcome = 0;");
+    if (!rows)
+        return;
+    rows.bind(1, since);
+    while (rows.step()) {
+        const auto category = static_cast<size_t>(rows.integer(2));
+        if (category >= static_cast<size_t>(category_slots))
+            continue;
+        const std::int64_t recorded = rows.integer(3);
+        visit(rows.integer(1), category,
+              recorded + playing_seconds_beyond_record(rows.integer(0), recorded));
+    }
+}
+
 } // namespace
 
 std::string play_record_path() {
@@ -259,17 +277,9 @@ void close_play_record() {
 
 std::vector<std::int64_t> seconds_played_since(std::int64_t today_start) {
     std::vector<std::int64_t> seconds(category_slots, 0);
-    Statement rows(database(), "SELECT id, category, seconds FROM plays"
-                               " WHERE start >= ? AND outcome = 0;");
-    if (!rows)
-        return seconds;
-    rows.bind(1, today_start);
-    while (rows.step()) {
-        const auto category = static_cast<size_t>(rows.integer(1));
-        if (category < seconds.size())
-            seconds[category] +=
-                rows.integer(2) + playing_seconds_beyond_record(rows.integer(0), rows.integer(2));
-    }
+    for_each_played_since(today_start, [&](std::int64_t, size_t category, std::int64_t played) {
+        seconds[category] += played;
+    });
     return seconds;
 }
 
@@ -277,20 +287,11 @@ std::vector<std::vector<double>> minutes_by_day(std::int64_t today_start, int da
     std::vector<std::vector<double>> minutes(static_cast<size_t>(std::max(days, 0)),
                                              std::vector<double>(category_slots, 0.0));
     const std::int64_t first_day = today_start - (days - 1) * seconds_per_day;
-    Statement rows(database(), "SELECT id, start, category, seconds FROM plays"
-                               " WHERE start >= ? AND outcome = 0;");
-    if (!rows)
-        return minutes;
-    rows.bind(1, first_day);
-    while (rows.step()) {
-        const std::int64_t day = (rows.integer(1) - first_day) / seconds_per_day;
-        const auto category = static_cast<size_t>(rows.integer(2));
-        if (day < 0 || day >= days || category >= category_slots)
-            continue;
-        const std::int64_t seconds =
-            rows.integer(3) + playing_seconds_beyond_record(rows.integer(0), rows.integer(3));
-        minutes[static_cast<size_t>(day)][category] += static_cast<double>(seconds) / 60.0;
-    }
+    for_each_played_since(first_day, [&](std::int64_t start, size_t category, std::int64_t played) {
+        const std::int64_t day = (start - first_day) / seconds_per_day;
+        if (day >= 0 && day < days)
+            minutes[static_cast<size_t>(day)][category] += static_cast<double>(played) / 60.0;
+    });
     return minutes;
 }
 
