@@ -24,6 +24,7 @@ void hide_play_failure() {
 
 void bind_play_failures(rt::Window& window) {
     window.bind("播放器"_gbk, rt::ControlEvent::Failed, show_play_failure);
+    window.bind("Flash播放器1"_gbk, rt::ControlEvent::Failed, show_play_failure);
 }
 
 } // namespace playback

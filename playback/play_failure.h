@@ -17,7 +17,7 @@ std::string play_failure_words();
 void show_play_failure();
 // Takes them away, when they show (a notice of the play time stays).
 void hide_play_failure();
-// The media player says when it cannot open or decode what it was given.
+// The media and Flash players say when they cannot open or read what they were given.
 void bind_play_failures(rt::Window& window);
 
 } // namespace playback

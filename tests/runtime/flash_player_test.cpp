@@ -61,11 +61,32 @@ TEST_F(FlashPlayerTest, OpeningAnimationDrawsAndMoves) {
     std::filesystem::copy_file(std::filesystem::path(LANMEI_BIN_DIR) / "ks.swf",
                                program_dir.path() / "ks.swf");
     auto flash = window->find<rt::FlashPlayer>("flash");
+    int failures = 0;
+    window->bind("flash", rt::ControlEvent::Failed, [&] { ++failures; });
     flash.set_movie(rt::program_directory() + "\\ks.swf");
     flash.play();
     ASSERT_TRUE(wait_until([&] { return drawn(grab()); }, 30000)) << "the stage stayed blank";
     QImage first = grab();
     EXPECT_TRUE(wait_until([&] { return grab() != first; }, 5000)) << "the movie did not move";
+    // A movie that loaded is never said to have failed, however long it plays.
+    wait_until([] { return false; }, 13000);
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(flash.failed());
+}
+
+// A movie the Flash runtime cannot read (here an error page saved under the movie's name) says
+// so once.
+TEST_F(FlashPlayerTest, ADamagedMovieRaisesFailed) {
+    testsupport::write_bytes(program_dir.path() / "damaged.swf",
+                             "<html><body>502 Bad Gateway</body></html>" + std::string(3000, ' '));
+    auto flash = window->find<rt::FlashPlayer>("flash");
+    int failures = 0;
+    window->bind("flash", rt::ControlEvent::Failed, [&] { ++failures; });
+    flash.set_movie(rt::program_directory() + "\\damaged.swf");
+    EXPECT_TRUE(wait_until([&] { return failures > 0; }, 30000));
+    EXPECT_TRUE(flash.failed());
+    wait_until([] { return false; }, 500);
+    EXPECT_EQ(failures, 1);
 }
 
 TEST_F(FlashPlayerTest, AnotherMovieReplacesThePlayingOneAndAMissingOneEmptiesTheStage) {

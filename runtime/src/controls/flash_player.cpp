@@ -15,6 +15,7 @@ namespace detail {
 namespace {
 
 struct FlashState : KindState {
+    ControlImpl* control = nullptr;
     QWidget* face = nullptr;
     QWidget* view = nullptr; // the browser view, made on the first movie, then kept warm
     // The stage page has loaded with the Flash runtime started in it: later movies only
@@ -27,7 +28,15 @@ struct FlashState : KindState {
     QString pending_source;
     QStringList pending_readable; // native paths the local movie may read beside it
     bool engine_start_queued = false;
+    // Each movie given counts one on; a look at whether it loaded speaks only for its own.
+    int movie_generation = 0;
+    bool failed = false;
 };
+
+// How long a movie may take until the Flash runtime says it has loaded it: a local file at
+// once, one from the service over a slow line rather longer.
+constexpr int local_movie_patience_ms = 12000;
+constexpr int web_movie_patience_ms = 30000;
 
 // The stage: a black page showing the movie, if any. Its `lanmeiStage` replaces the movie
 // with another (an empty address leaves the stage empty): the Flash runtime's player goes
@@ -42,7 +51,9 @@ QString stage_page(const QString& movie_address) {
     return QString("<!DOCTYPE html><html><head><style>"
                    "html,body{margin:0;width:100%;height:100%;overflow:hidden;background:#000}"
                    "embed,ruffle-embed,ruffle-player{display:block;width:100%;height:100%}"
-                   "</style><script>function lanmeiStage(address){"
+                   "</style><script>var lanmeiLoaded=false;"
+                   "document.addEventListener('loadeddata',function(){lanmeiLoaded=true;},true);"
+                   "function lanmeiStage(address){lanmeiLoaded=false;"
                    "document.querySelectorAll('embed,object,ruffle-embed,ruffle-object,"
                    "ruffle-player').forEach(function(e){e.remove();});"
                    "if(!address)return;"
@@ -88,17 +99,48 @@ QString movie_source(std::string_view address) {
 QWidget* create_flash_player(ControlImpl& control, const ControlSpec&, QWidget* parent) {
     QWidget* face = make_player_face(parent);
     auto state = std::make_unique<FlashState>();
+    state->control = &control;
     state->face = face;
     control.state = std::move(state);
     return face;
 }
 
 constexpr ControlKindOps kinds[] = {
-    {ControlKind::FlashPlayer, create_flash_player},
+    {ControlKind::FlashPlayer, create_flash_player, nullptr, nullptr,
+     event_bit(ControlEvent::Failed)},
 };
 
 FlashState& flash(const ControlImpl* impl) {
     return impl->state_as<FlashState>();
+}
+
+// What the stage says of its movie: "panic" when the Flash runtime gave up on it (its own
+// error panel stands in the player), "loaded" once it read the movie, else "waiting".
+const char* const movie_state_script =
+    "(function(){var m=document.querySelector('ruffle-embed,ruffle-player,ruffle-object');"
+    "if(m&&m.shadowRoot&&m.shadowRoot.querySelector('#panic'))return 'panic';"
+    "return m&&lanmeiLoaded?'loaded':'waiting';})()";
+constexpr int movie_look_interval_ms = 1500;
+
+// Looks at the stage now and then while the movie's patience lasts: a movie the Flash runtime
+// gave up on, or one it has not read when the patience is over, raises Failed once.
+void watch_movie(FlashState& state, int generation, int patience_left_ms) {
+    QTimer::singleShot(movie_look_interval_ms, state.face, [&state, generation, patience_left_ms] {
+        if (generation != state.movie_generation || !state.view || state.failed)
+            return;
+        web_engine()->evaluate(state.view, movie_state_script,
+                               [&state, generation, patience_left_ms](const QString& seen) {
+                                   if (generation != state.movie_generation || state.failed)
+                                       return;
+                                   const int left = patience_left_ms - movie_look_interval_ms;
+                                   if (seen == "panic" || (seen != "loaded" && left <= 0)) {
+                                       state.failed = true;
+                                       state.control->fire(ControlEvent::Failed);
+                                   } else if (left > 0) {
+                                       watch_movie(state, generation, left);
+                                   }
+                               });
+    });
 }
 
 // Shows the pending movie on the stage, or leaves the stage empty when there is none.
@@ -114,6 +156,9 @@ void show_pending_movie(FlashState& state) {
     const QString granted =
         engine->grant(state.view, local ? state.pending_source : QString(), state.pending_readable);
     const QString address = local ? granted : state.pending_source;
+    if (!address.isEmpty())
+        watch_movie(state, state.movie_generation,
+                    local ? local_movie_patience_ms : web_movie_patience_ms);
     if (state.stage_ready) {
         engine->run_script(state.view, "lanmeiStage(" + script_string(address) + ");");
         return;
@@ -145,6 +190,8 @@ std::span<const ControlKindOps> flash_player_kinds() {
 void FlashPlayer::set_movie(std::string_view address, const std::vector<std::string>& readable) {
     detail::FlashState& state = detail::flash(impl_);
     state.movie = std::string(address);
+    ++state.movie_generation;
+    state.failed = false;
     state.pending_source = detail::movie_source(address);
     state.pending_readable = detail::native_readable(readable);
     if (state.view) {
@@ -165,6 +212,10 @@ void FlashPlayer::set_movie(std::string_view address, const std::vector<std::str
 
 std::string FlashPlayer::movie() const {
     return detail::flash(impl_).movie;
+}
+
+bool FlashPlayer::failed() const {
+    return detail::flash(impl_).failed;
 }
 
 void FlashPlayer::play() {

@@ -26,6 +26,8 @@ struct WebEngine {
     // nothing; `loaded` hears whether it loaded.
     void (*show_page)(QWidget* view, const QString& html, std::function<void(bool ok)> loaded);
     void (*run_script)(QWidget* view, const QString& script);
+    // Runs a script of the program's own page and hands its value, as text, to `result`.
+    void (*evaluate)(QWidget* view, const QString& script, std::function<void(QString)> result);
     // Grants the view this file (native path) and `readable` in place of what it was granted
     // before; the file's address, empty when it cannot be served.
     QString (*grant)(QWidget* view, const QString& native_path, const QStringList& readable);

@@ -114,7 +114,12 @@ void run_script(QWidget* view, const QString& script) {
     as_view(view)->page()->runJavaScript(script);
 }
 
-constexpr WebEngine engine = {create_view, load, show_page, run_script, grant};
+void evaluate(QWidget* view, const QString& script, std::function<void(QString)> result) {
+    as_view(view)->page()->runJavaScript(
+        script, [result = std::move(result)](const QVariant& value) { result(value.toString()); });
+}
+
+constexpr WebEngine engine = {create_view, load, show_page, run_script, evaluate, grant};
 
 } // namespace
 } // namespace rt::detail

@@ -50,7 +50,8 @@ bool transport_shows_pause(MediaPlayer player);
 } // namespace testing
 
 // Flash movies: a program path or an http(s) address. A movie that does not exist, or an address
-// of any other kind, unloads what played and leaves the player blank.
+// of any other kind, unloads what played and leaves the player blank. A movie the Flash runtime
+// has not loaded after a while (it never arrived, or it is damaged) raises Failed.
 class FlashPlayer : public Control {
   public:
     using Control::Control;
@@ -59,6 +60,8 @@ class FlashPlayer : public Control {
     // files, or of folders when they end in "\"); it may neither script the stage nor open
     // addresses.
     void set_movie(std::string_view address, const std::vector<std::string>& readable = {});
+    // Whether the movie set last failed to load.
+    bool failed() const;
     std::string movie() const;
     void play();
     void stop();
