@@ -85,7 +85,8 @@ TEST_F(FlashPlayerTest, ADamagedMovieRaisesFailed) {
     flash.set_movie(rt::program_directory() + "\\damaged.swf");
     EXPECT_TRUE(wait_until([&] { return failures > 0; }, 30000));
     EXPECT_TRUE(flash.failed());
-    wait_until([] { return false; }, 500);
+    EXPECT_TRUE(wait_until([&] { return !drawn(grab()); }, 5000))
+        << "the Flash runtime's own error panel stayed";
     EXPECT_EQ(failures, 1);
 }
 

@@ -135,6 +135,9 @@ void watch_movie(FlashState& state, int generation, int patience_left_ms) {
                                    const int left = patience_left_ms - movie_look_interval_ms;
                                    if (seen == "panic" || (seen != "loaded" && left <= 0)) {
                                        state.failed = true;
+                                       // The Flash runtime's own error panel goes: the stage
+                                       // stays black.
+                                       web_engine()->run_script(state.view, "lanmeiStage('');");
                                        state.control->fire(ControlEvent::Failed);
                                    } else if (left > 0) {
                                        watch_movie(state, generation, left);
