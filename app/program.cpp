@@ -18,6 +18,7 @@
 #include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
 #include "playback/download_progress.h"
+#include "playback/flv_page.h"
 #include "playback/list_activation.h"
 #include "playback/media_transport.h"
 #include "playback/play_failure.h"
@@ -41,6 +42,8 @@ void bind_main_window_handlers(rt::Window& window) {
         parental::record_play_end();
         playback::play_item("");
     });
+    // A video in the FLV window would stand over the prompt and the panel.
+    parental::set_uncover_action(playback::hide_flv_player);
     window.bind(rt::WindowEvent::Created, on_main_window_created);
     // Nothing of the settings is saved at close, only the latest time seen, so that a clock
     // moved back before the next start is not believed; the process ends leaving no update

@@ -30,10 +30,18 @@ bool default_password_stored() {
            password_matches(stored, default_password());
 }
 
+UncoverAction uncover_action = nullptr;
+
 } // namespace
+
+void set_uncover_action(UncoverAction action) {
+    uncover_action = action;
+}
 
 void open_password_prompt() {
     rt::Window& window = shell::main_window();
+    if (uncover_action)
+        uncover_action();
     window.control("编辑框10"_gbk).set_text("");
     // The default password is shown for a first use only: once the parent has a password of
     // their own, a child who reads digits learns nothing here.

@@ -9,6 +9,11 @@ namespace parental {
 
 void bind_settings_panel(rt::Window& window);
 
+// The FLV window floats over the stage, where the prompt and the panel open: the entry hands in
+// playback's step that puts it away when the parent presses "设置".
+using UncoverAction = void (*)();
+void set_uncover_action(UncoverAction action);
+
 void open_password_prompt();    // 按钮3
 void check_parental_password(); // 按钮7
 // 按钮5: saves when the new password (if any) was typed the same twice.

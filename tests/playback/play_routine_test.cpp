@@ -10,6 +10,7 @@
 #include "parental/play_record.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
+#include "parental/settings_panel.h"
 #include "playback/download_progress.h"
 #include "playback/flv_page.h"
 #include "playback/list_activation.h"
@@ -405,4 +406,19 @@ TEST_F(PlayRoutineTest, ADownloadForNextTimeShowsItsProgressUnderTheStage) {
         EXPECT_EQ(control("标签17").visible(), !data_folder) << data_folder;
         EXPECT_EQ(program_dir.exists("data/long.mp3"), data_folder);
     }
+}
+
+// The parent's "设置" puts a playing video away: the FLV window would stand over the prompt and
+// the settings panel.
+TEST_F(PlayRoutineTest, SettingsPutAVideoAwaySoThePromptAndPanelShow) {
+    parental::bind_settings_panel(window());
+    parental::set_uncover_action(playback::hide_flv_player);
+    playback::play_item(local("a.flv"));
+    rt::Window& flv = *playback::playback_state().flv_player_window;
+    ASSERT_TRUE(flv.visible());
+    click("按钮3");
+    parental::set_uncover_action(nullptr);
+    EXPECT_TRUE(control("分组框7").visible());
+    EXPECT_FALSE(flv.visible());
+    EXPECT_EQ(flv.find<rt::HtmlView>("超文本浏览框1"_gbk).address(), "");
 }
