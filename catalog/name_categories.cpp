@@ -13,8 +13,6 @@
 namespace catalog {
 namespace {
 
-constexpr int parenting_flag = 16;
-
 // Whether the stored catalog at this program-relative path lists the name.
 bool catalog_lists(const std::string& relative_path, std::string_view name) {
     const std::string stored = rt::read_file(rt::program_directory() + relative_path);
@@ -39,7 +37,7 @@ std::vector<int> categories_listing(std::string_view name) {
             topic_catalog_path(topic.page, rt::utf8_to_gbk(titles[static_cast<size_t>(topic.page)]),
                                rt::utf8_to_gbk(topic.caption));
         if (catalog_lists(path, name)) {
-            flags.push_back(parenting_flag);
+            flags.push_back(shell::parenting_flag);
             break;
         }
     }
@@ -55,7 +53,7 @@ int shown_list_category() {
             return category.number;
     // Every other list under "data" is a topic's; the recent list and a search's stand
     // directly in the program folder.
-    return shown.starts_with("\\data\\") ? parenting_flag : 0;
+    return shown.starts_with("\\data\\") ? shell::parenting_flag : 0;
 }
 
 } // namespace catalog

@@ -8,6 +8,7 @@
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "settings_panel.h"
+#include "shell/category_tables.h"
 #include "shell/main_window.h"
 
 #include <algorithm>
@@ -20,10 +21,13 @@ using namespace rt::literals;
 
 constexpr int chart_days = 14;
 constexpr int latest_count = 50;
-constexpr int parenting_flag = 16;
 constexpr std::int64_t seconds_per_day = 86400;
 
-bool page_unlocked = false;
+// The page is the parent's while the settings panel is open: only the right password opens it,
+// and closing or saving it closes the page too.
+bool panel_open() {
+    return shell::main_window().control("分组框6"_gbk).visible();
+}
 
 // The bars' colours where no skin gives the category buttons theirs: once round the colour
 // wheel in the bar's order, the topics in slate.
@@ -66,14 +70,12 @@ std::string start_text(std::int64_t start) {
            two_digits(at.hour) + ":" + two_digits(at.minute) + ":" + two_digits(at.second);
 }
 
-// The category the budget row speaks of; the first until the parent chooses another.
 // "12-14 08:05" for the page's list; the export carries the whole date and the seconds.
 std::string short_start_text(std::int64_t start) {
-    const rt::LocalDateTime at = rt::date_time_at(start);
-    return two_digits(at.month) + "-" + two_digits(at.day) + " " + two_digits(at.hour) + ":" +
-           two_digits(at.minute);
+    return start_text(start).substr(5, 11);
 }
 
+// The category the budget row speaks of; the first until the parent chooses another.
 int chosen_category() {
     auto chosen = shell::main_window().find<rt::ComboBox>("组合框4"_gbk);
     if (chosen.selected() < 0)
@@ -99,11 +101,9 @@ void fill_chart(rt::Window& window, std::int64_t today) {
     // Bars stack the bar's categories in their order, then the topics and anything else; each
     // takes the colour of its category button.
     std::vector<rt::ChartSeries> series;
-    for (int category = 1; category <= parenting_flag; ++category) {
-        const int button = category == parenting_flag ? 78 : category;
-        series.push_back({category_caption(category), "超级按钮"_gbk + std::to_string(button),
+    for (int category = 1; category <= shell::parenting_flag; ++category)
+        series.push_back({category_caption(category), shell::category_button_name(category),
                           category_colours[category - 1]});
-    }
     series.push_back({category_caption(0), {}, rt::Colour{176, 190, 197}});
     std::vector<std::vector<double>> values;
     for (const std::vector<double>& day : minutes_by_day(today, chart_days)) {
@@ -175,7 +175,7 @@ std::string csv_field(std::string_view utf8) {
 } // namespace
 
 std::string category_caption(int category) {
-    if (category < 1 || category > parenting_flag)
+    if (category < 1 || category > shell::parenting_flag)
         return "其他"_gbk;
     return shell::main_window().control("选择框"_gbk + std::to_string(category)).text();
 }
@@ -192,15 +192,6 @@ std::string play_record_csv(const std::vector<PlayEntry>& entries) {
     return csv;
 }
 
-void unlock_parents_page() {
-    page_unlocked = true;
-}
-
-void lock_parents_page() {
-    page_unlocked = false;
-    shell::main_window().control("分组框8"_gbk).hide();
-}
-
 void refresh_parents_page() {
     rt::Window& window = shell::main_window();
     const std::int64_t today = today_start();
@@ -212,7 +203,7 @@ void refresh_parents_page() {
 
 void open_parents_page() {
     rt::Window& window = shell::main_window();
-    if (!page_unlocked || !window.control("分组框6"_gbk).visible())
+    if (!panel_open())
         return;
     show_chosen_budget_box();
     window.control("标签16"_gbk).set_text("");
@@ -226,7 +217,7 @@ void close_parents_page() {
 
 void grant_more_time(int minutes) {
     rt::Window& window = shell::main_window();
-    if (!page_unlocked || !window.control("分组框8"_gbk).visible())
+    if (!panel_open() || !window.control("分组框8"_gbk).visible())
         return;
     grant_minutes_today(chosen_category(), minutes);
     refresh_parents_page();
@@ -234,7 +225,7 @@ void grant_more_time(int minutes) {
 
 void export_play_record() {
     rt::Window& window = shell::main_window();
-    if (!page_unlocked)
+    if (!panel_open())
         return;
     const std::string path = rt::program_directory() + "\\播放记录.csv"_gbk;
     const bool written = rt::write_file(path, play_record_csv(all_entries()));
@@ -244,20 +235,14 @@ void export_play_record() {
         .set_text(written ? "已保存到 "_gbk + shown : "没能保存到 "_gbk + shown);
 }
 
-void save_from_parents_page() {
-    rt::Window& window = shell::main_window();
-    save_settings_from_panel();
-    if (!window.control("分组框6"_gbk).visible())
-        close_parents_page();
-}
-
 void bind_parents_page(rt::Window& window) {
     window.bind("按钮9"_gbk, rt::ControlEvent::Click, open_parents_page);
     window.bind("标签13"_gbk, rt::ControlEvent::LeftButtonPressed, close_parents_page);
     window.bind("按钮10"_gbk, rt::ControlEvent::Click, [] { grant_more_time(15); });
     window.bind("按钮11"_gbk, rt::ControlEvent::Click, [] { grant_more_time(30); });
     window.bind("按钮12"_gbk, rt::ControlEvent::Click, export_play_record);
-    window.bind("按钮13"_gbk, rt::ControlEvent::Click, save_from_parents_page);
+    // The page's "确定" is the panel's: a save that passes closes both.
+    window.bind("按钮13"_gbk, rt::ControlEvent::Click, save_settings_from_panel);
     window.bind("组合框4"_gbk, rt::ControlEvent::SelectionChanged, [] {
         show_chosen_budget_box();
         fill_budget_state(shell::main_window());

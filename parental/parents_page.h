@@ -15,19 +15,13 @@ namespace parental {
 
 void bind_parents_page(rt::Window& window);
 
-// The panel was opened with the right password; closing the panel locks the page again.
-void unlock_parents_page();
-void lock_parents_page();
-
-void open_parents_page();  // 按钮9 on the panel; only while the panel is unlocked
-void close_parents_page(); // the close mark 标签13
+void open_parents_page();  // 按钮9 on the panel; only while the panel is open
+void close_parents_page(); // the close mark 标签13, and the panel's closing
 void refresh_parents_page();
 // 按钮10 and 按钮11: more minutes today for the category chosen in 组合框4.
 void grant_more_time(int minutes);
 // 按钮12: writes "播放记录.csv" beside the program and says where.
 void export_play_record();
-// 按钮13: saves every setting as the panel's "确定" does, then closes the page.
-void save_from_parents_page();
 
 // The export's bytes: UTF-8 with a byte-order mark, one line per entry, oldest first.
 std::string play_record_csv(const std::vector<PlayEntry>& entries);

@@ -25,12 +25,17 @@ std::string budget_box_name(int category) {
     return "编辑框"_gbk + std::to_string(first_budget_box + category);
 }
 
+namespace {
+
+// The live budget of a category in minutes; 0 for none and for the parenting topics.
 int budget_minutes(int category) {
     if (!has_budget_slot(category))
         return 0;
     auto box = shell::main_window().find<rt::RangeControl>(budget_box_name(category));
     return std::max(box.position(), 0);
 }
+
+} // namespace
 
 std::int64_t today_start() {
     rt::LocalDateTime midnight = play_moment().when;

@@ -16,8 +16,6 @@ inline constexpr int budgeted_categories = 15;
 
 // The up-down box on the parents' page that holds a category's minutes (GBK name).
 std::string budget_box_name(int category);
-// The live budget of a category in minutes; 0 for none and for the parenting topics.
-int budget_minutes(int category);
 // Midnight of the day the play clock believes it is (local seconds since 1970).
 std::int64_t today_start();
 // Seconds the category may still play today (budget and grants, less what was played); none

@@ -66,11 +66,11 @@ int user_version(sqlite3* db) {
     return version;
 }
 
-// Brings an empty or older database to this version, in one transaction.
-bool bring_up_to_date(sqlite3* db) {
-    const int version = user_version(db);
-    if (version < 0 || version > schema_version)
-        return false; // unreadable, or written by a newer program: left alone
+// Brings an empty or older database to this version, in one transaction. A database of a newer
+// program is not ours to change.
+bool bring_up_to_date(sqlite3* db, int version) {
+    if (version > schema_version)
+        return false;
     if (version == schema_version)
         return true;
     if (!run(db, "BEGIN IMMEDIATE;"))
@@ -85,39 +85,47 @@ std::int64_t now_seconds() {
     return rt::seconds_since_1970(play_moment().when);
 }
 
-sqlite3* open_at(const std::string& native) {
+struct Opened {
+    sqlite3* db = nullptr;
+    bool not_a_database = false; // damaged, or some other file under the record's name
+};
+
+Opened open_at(const std::string& native) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(native.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         sqlite3_close(db);
-        return nullptr;
+        return {};
     }
     sqlite3_busy_timeout(db, 200);
+    const int version = user_version(db);
     // WAL with NORMAL sync: a write costs no disk flush on the GUI thread, and a program ended
     // by force loses at most the last write.
-    if (!run(db, "PRAGMA journal_mode=WAL;") || !run(db, "PRAGMA synchronous=NORMAL;") ||
-        !bring_up_to_date(db)) {
+    if (version < 0 || !run(db, "PRAGMA journal_mode=WAL;") ||
+        !run(db, "PRAGMA synchronous=NORMAL;") || !bring_up_to_date(db, version)) {
         sqlite3_close(db);
-        return nullptr;
+        return {nullptr, version < 0};
     }
-    return db;
+    return {db, false};
 }
 
 // The database, opened on first use (never on the way to the window). A file that is no
-// database (damaged, or replaced by hand) is moved aside and a new one begun.
+// database (damaged, or replaced by hand) is moved aside and a new one begun; one of a newer
+// program is left as it is, and nothing is recorded.
 sqlite3* database() {
     RecordState& state = record_state();
     if (state.db || state.tried)
         return state.db;
     state.tried = true;
     const std::string native = rt::native_path(play_record_path());
-    state.db = open_at(native);
-    if (!state.db && rt::file_exists(play_record_path())) {
+    Opened opened = open_at(native);
+    if (opened.not_a_database) {
         rt::rename_file(play_record_path(), play_record_path() + ".damaged");
         rt::delete_file(play_record_path() + "-wal");
         rt::delete_file(play_record_path() + "-shm");
-        state.db = open_at(native);
+        opened = open_at(native);
     }
+    state.db = opened.db;
     // Records are kept for a year. The database opens at the first play request or the
     // parent's page, never on the way to the window.
     if (state.db)
@@ -244,10 +252,6 @@ void record_play_start(int category, std::string_view name) {
 void record_refusal(int category, std::string_view name, PlayOutcome why) {
     record_play_end();
     insert(category, name, why);
-}
-
-bool entry_playing() {
-    return record_state().playing.has_value();
 }
 
 void note_play_progress() {

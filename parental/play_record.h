@@ -35,8 +35,6 @@ void record_play_start(int category, std::string_view name);
 void record_refusal(int category, std::string_view name, PlayOutcome why);
 // The entry playing ends now (the next request, the end of the media, the end of play).
 void record_play_end();
-// Whether an entry is playing now, by the record.
-bool entry_playing();
 // Called on every tick of the play-time timer: writes how long the entry has played about once
 // a minute, so that a program ended by force loses at most that minute.
 void note_play_progress();

@@ -58,7 +58,6 @@ void check_parental_password() {
     std::string entry = window.control("编辑框10"_gbk).text();
     if (password_matches(stored, entry)) {
         load_parental_settings();
-        unlock_parents_page();
         window.control("编辑框12"_gbk).set_text("");
         window.control("分组框6"_gbk).show();
         window.control("分组框7"_gbk).hide();
@@ -85,7 +84,7 @@ void save_settings_from_panel() {
     }
     save_parental_settings();
     if (!window.control("分组框6"_gbk).visible()) {
-        lock_parents_page();
+        close_parents_page();
         window.control("编辑框7"_gbk).set_text("");
         window.control("编辑框12"_gbk).set_text("");
         window.control("标签11"_gbk).hide();
@@ -94,7 +93,7 @@ void save_settings_from_panel() {
 
 void close_settings_panel() {
     shell::main_window().control("分组框6"_gbk).hide();
-    lock_parents_page();
+    close_parents_page();
 }
 
 void bind_settings_panel(rt::Window& window) {

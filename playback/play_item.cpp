@@ -11,6 +11,7 @@
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "shell/category_lookup.h"
+#include "shell/category_tables.h"
 #include "shell/main_window.h"
 #include "text_panel.h"
 
@@ -81,20 +82,9 @@ bool is_sound(std::string_view extension) {
     return false;
 }
 
-std::string card_title(std::string_view address) {
-    std::string_view name = address;
-    const size_t slash = rt::find_last_character_of(name, "\\/");
-    if (slash != std::string_view::npos)
-        name = name.substr(slash + 1);
-    const size_t dot = rt::find_last_character_of(name, ".");
-    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-}
-
 std::string category_button_of_shown_list() {
     const int category = shell::shown_list_category();
-    if (category == 0)
-        return {};
-    return "超级按钮"_gbk + std::to_string(category == 16 ? 78 : category);
+    return category == 0 ? std::string() : shell::category_button_name(category);
 }
 
 void play_media(rt::Window& window, const std::string& address) {
@@ -102,7 +92,7 @@ void play_media(rt::Window& window, const std::string& address) {
     auto media = window.find<rt::MediaPlayer>("播放器"_gbk);
     const std::string extension = address.size() >= 3 ? address.substr(address.size() - 3) : "";
     if (is_sound(extension))
-        media.set_title_card(card_title(address), category_button_of_shown_list());
+        media.set_title_card(announced_name(address), category_button_of_shown_list());
     else
         media.set_title_card("", "");
     media.show();

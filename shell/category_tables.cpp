@@ -1,5 +1,7 @@
 #include "category_tables.h"
 
+#include "runtime/text.h"
+
 namespace shell {
 namespace {
 
@@ -110,6 +112,11 @@ std::span<const char* const> topic_page_titles() {
 }
 bool topic_page_prefixes_title(int page) {
     return page >= 0 && page <= 3;
+}
+
+std::string category_button_name(int flag) {
+    using namespace rt::literals;
+    return "超级按钮"_gbk + std::to_string(flag == parenting_flag ? parenting_button_number : flag);
 }
 
 } // namespace shell

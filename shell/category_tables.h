@@ -30,5 +30,10 @@ std::span<const char* const> topic_page_titles();
 bool topic_page_prefixes_title(int page);
 
 constexpr int parenting_button_number = 78;
+// The parent's open flag (选择框16) of the parenting topics; flags 1-15 are the bar's buttons.
+constexpr int parenting_flag = 16;
+// The name (GBK) of the category button an open flag stands for: 超级按钮N, or 超级按钮78 for
+// the topics.
+std::string category_button_name(int flag);
 
 } // namespace shell

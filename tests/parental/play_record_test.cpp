@@ -316,7 +316,21 @@ TEST_F(PlayRecordTest, AnOlderDatabaseIsUpgradedAndADamagedOneSetAside) {
     sqlite3_finalize(version);
     sqlite3_close(db);
 
+    // A newer program's record is not ours to change: nothing is recorded and it stays.
     parental::close_play_record();
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 3;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    parental::record_play_start(1, "新.txt"_gbk);
+    parental::close_play_record();
+    EXPECT_FALSE(program_dir.exists("播放记录.db.damaged"));
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM plays;", -1, &version, nullptr);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 1) << "a newer program's record was written to";
+    sqlite3_finalize(version);
+    sqlite3_close(db);
+
     program_dir.write("播放记录.db", std::string(4096, 'x'));
     rt::delete_file(parental::play_record_path() + "-wal");
     parental::record_play_start(1, "新.txt"_gbk);

@@ -70,6 +70,17 @@ void update_card(MediaState& state) {
     state.card->set_moving(card && state.player->playbackState() == QMediaPlayer::PlayingState);
 }
 
+// Says once that the media set last cannot play; the bar shows play again and the card keeps
+// still.
+void report_failure(MediaState& state) {
+    if (state.failed)
+        return;
+    state.failed = true;
+    if (state.player)
+        state.player->stop();
+    state.control->fire(ControlEvent::Failed);
+}
+
 // The player and its video widget start the media framework, which on its first run scans
 // every plug-in of the system: they are made when something is first played, so that the
 // window's start never waits for that.
@@ -103,19 +114,13 @@ QMediaPlayer* ensure_player(MediaState& state) {
                      [raw] { update_card(*raw); });
     // A missing file, an address that answers with an error, or bytes no decoder takes.
     QObject::connect(state.player, &QMediaPlayer::errorOccurred, state.face, [raw] {
-        if (raw->failed || raw->player->source().isEmpty())
-            return;
-        raw->failed = true;
-        raw->player->stop(); // the bar shows play again and the card keeps still
-        raw->control->fire(ControlEvent::Failed);
+        if (!raw->player->source().isEmpty())
+            report_failure(*raw);
     });
     QObject::connect(state.player, &QMediaPlayer::mediaStatusChanged, state.face,
                      [raw](QMediaPlayer::MediaStatus status) {
-                         if (status != QMediaPlayer::InvalidMedia || raw->failed)
-                             return;
-                         raw->failed = true;
-                         raw->player->stop();
-                         raw->control->fire(ControlEvent::Failed);
+                         if (status == QMediaPlayer::InvalidMedia)
+                             report_failure(*raw);
                      });
     return state.player;
 }
@@ -148,10 +153,8 @@ void MediaPlayer::set_url(std::string_view address) {
     detail::ensure_player(state)->setSource(source);
     detail::update_card(state);
     // An address the player may not take is a failure too, said at once.
-    if (!address.empty() && source.isEmpty()) {
-        state.failed = true;
-        impl_->fire(ControlEvent::Failed);
-    }
+    if (!address.empty() && source.isEmpty())
+        detail::report_failure(state);
 }
 
 std::string MediaPlayer::url() const {
@@ -218,11 +221,6 @@ bool MediaPlayer::failed() const {
 bool MediaPlayer::ended() const {
     const QMediaPlayer* player = detail::media(impl_).player;
     return player && player->mediaStatus() == QMediaPlayer::EndOfMedia;
-}
-
-void MediaPlayer::pause() {
-    if (QMediaPlayer* player = detail::media(impl_).player)
-        player->pause();
 }
 
 namespace testing {

@@ -36,7 +36,6 @@ class MediaPlayer : public Control {
     bool failed() const;
     // Whether it played to its end.
     bool ended() const;
-    void pause();
 };
 
 namespace testing {
