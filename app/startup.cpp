@@ -9,11 +9,13 @@
 #include "net/service_address.h"
 #include "net/service_paths.h"
 #include "net/update.h"
+#include "opening_poster.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_file.h"
 #include "playback/play_item.h"
 #include "playback/volume.h"
+#include "runtime/controls/players.h"
 #include "runtime/files.h"
 #include "runtime/random.h"
 #include "runtime/text.h"
@@ -76,6 +78,9 @@ void on_main_window_created() {
     catalog::fill_list_from_catalog();
     // 10. Opening animation. Without the service and without a copy in "data" (a first start
     // offline), the one beside the program plays rather than a black stage.
+    // Until the Flash runtime has started, its first frame stands in the player's place.
+    window.find<rt::FlashPlayer>("Flash播放器1"_gbk)
+        .set_poster(opening_poster_picture(), opening_poster_movie_sha256());
     std::string opening = playback::resolve_named_content("ks.swf", network_deadline);
     if (opening.starts_with(rt::program_directory()) && !rt::file_exists(opening))
         opening = parental::refusal_substitute();

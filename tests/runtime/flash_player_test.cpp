@@ -6,8 +6,11 @@
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +112,47 @@ TEST_F(FlashPlayerTest, AnotherMovieReplacesThePlayingOneAndAMissingOneEmptiesTh
     flash.set_movie(rt::program_directory() + "\\ks.swf");
     QImage before = grab();
     EXPECT_TRUE(wait_until([&] { return drawn(grab()) && grab() != before; }, 30000));
+}
+
+// A poster of the movie's first frame stands in the player's place from the moment its own
+// movie is set until the Flash runtime has drawn the movie; another movie of the same name, or
+// one from the service, gets none.
+TEST_F(FlashPlayerTest, APosterStandsInForItsOwnMovieUntilTheMovieIsDrawn) {
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(LANMEI_BIN_DIR) / "ks.swf", program_dir.path() / "ks.swf");
+    QFile movie_file(QString::fromStdString((program_dir.path() / "ks.swf").string()));
+    ASSERT_TRUE(movie_file.open(QIODevice::ReadOnly));
+    const QByteArray movie = movie_file.readAll();
+    const std::string sha256 =
+        QCryptographicHash::hash(movie, QCryptographicHash::Sha256).toHex().toStdString();
+    // A magenta poster, which no frame of the movie is.
+    QImage magenta(55, 40, QImage::Format_RGB32);
+    magenta.fill(QColor(255, 0, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(magenta.save(&buffer, "PNG"));
+    auto magenta_at_centre = [this] {
+        QImage image = grab();
+        return image.pixelColor(image.width() / 2, image.height() / 2) == QColor(255, 0, 255);
+    };
+
+    auto flash = window->find<rt::FlashPlayer>("flash");
+    flash.set_poster(std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                     sha256);
+    flash.set_movie(rt::program_directory() + "\\ks.swf");
+    EXPECT_TRUE(flash.poster_shown());
+    EXPECT_TRUE(magenta_at_centre()) << "the poster is not in the player's place";
+    ASSERT_TRUE(wait_until([&] { return !flash.poster_shown(); }, 30000)) << "the poster stayed";
+    EXPECT_TRUE(drawn(grab()));
+    EXPECT_FALSE(magenta_at_centre());
+
+    // The same name with other bytes: the service put another movie there.
+    testsupport::write_bytes(program_dir.path() / "other.swf", movie.toStdString() + "x");
+    flash.set_movie(rt::program_directory() + "\\other.swf");
+    EXPECT_FALSE(flash.poster_shown());
+    flash.set_movie("http://127.0.0.1:9/ks.swf");
+    EXPECT_FALSE(flash.poster_shown());
 }
 
 TEST_F(FlashPlayerTest, MissingMovieLeavesThePlayerBlank) {

@@ -120,7 +120,7 @@ Pcm jingle() {
 
 } // namespace
 
-Bytes opening_animation() {
+Movie opening_movie() {
     Movie movie({stage_width, stage_height, 24, 8, Color::rgb(0xBFE6FF)});
 
     std::uint16_t sky = movie.define_shape(
@@ -211,7 +211,11 @@ Bytes opening_animation() {
         }
         main.show_frame();
     }
-    return movie.bytes();
+    return movie;
+}
+
+Bytes opening_animation() {
+    return opening_movie().bytes();
 }
 
 } // namespace lanmei::swf::movies

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "byte_writer.h"
+#include "swf_writer.h"
 
 #include <span>
 #include <string_view>
@@ -10,6 +11,8 @@
 namespace lanmei::swf::movies {
 
 Bytes opening_animation(); // ks: the blueberry house
+// The opening animation before it is written, for drawing its poster.
+Movie opening_movie();
 Bytes flv_player();        // Flvplayer: plays the FLV named in its FlashVars
 Bytes balloon_park();      // balloons: pop the rising balloons
 Bytes count_blueberries(); // blueberries: pick the number of berries shown

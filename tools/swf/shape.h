@@ -59,12 +59,6 @@ class Shape {
     Shape& circle(Point centre, double radius) { return ellipse(centre, radius, radius); }
     Shape& polygon(std::span<const Point> corners);
 
-    bool empty() const { return layers_.empty(); }
-    Rect bounds() const;
-    // The DefineShape3 tag body for character id.
-    Bytes define_shape3(std::uint16_t id) const;
-
-  private:
     struct Edge {
         bool move = false;
         bool curved = false;
@@ -77,6 +71,14 @@ class Shape {
         std::vector<Edge> edges;
     };
 
+    bool empty() const { return layers_.empty(); }
+    // In drawing order.
+    const std::vector<Layer>& layers() const { return layers_; }
+    Rect bounds() const;
+    // The DefineShape3 tag body for character id.
+    Bytes define_shape3(std::uint16_t id) const;
+
+  private:
     Layer& current_layer();
     static void write_layer(BitWriter& bits, const Layer& layer, std::int32_t& pen_x,
                             std::int32_t& pen_y);

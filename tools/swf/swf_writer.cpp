@@ -75,15 +75,25 @@ Timeline& Timeline::tag(TagCode code, const Bytes& body) {
 
 Timeline& Timeline::place(std::uint16_t depth, std::uint16_t character,
                           const Placement& placement) {
+    if (frames_ == 0)
+        first_frame_[depth] = {character, placement.matrix.value_or(Matrix{}), placement.color};
     return tag(TagCode::place_object2,
                place_object(place_has_character, depth, character, placement));
 }
 
 Timeline& Timeline::move(std::uint16_t depth, const Placement& placement) {
+    if (auto placed = first_frame_.find(depth); frames_ == 0 && placed != first_frame_.end()) {
+        if (placement.matrix)
+            placed->second.matrix = *placement.matrix;
+        if (placement.color)
+            placed->second.color = placement.color;
+    }
     return tag(TagCode::place_object2, place_object(place_move, depth, 0, placement));
 }
 
 Timeline& Timeline::remove(std::uint16_t depth) {
+    if (frames_ == 0)
+        first_frame_.erase(depth);
     ByteWriter out;
     out.u16(depth);
     return tag(TagCode::remove_object2, out.data());
@@ -138,6 +148,7 @@ Movie::Movie(const MovieHeader& header) : header_(header) {
 std::uint16_t Movie::define_shape(const Shape& shape) {
     std::uint16_t id = next_id();
     timeline_.tag(TagCode::define_shape3, shape.define_shape3(id));
+    shapes_.emplace(id, shape);
     return id;
 }
 
@@ -148,7 +159,18 @@ std::uint16_t Movie::define_sprite(const Timeline& sprite) {
     out.u16(sprite.frame_count());
     out.bytes(sprite.finish());
     timeline_.tag(TagCode::define_sprite, out.data());
+    sprites_.emplace(id, sprite.first_frame());
     return id;
+}
+
+const Shape* Movie::shape(std::uint16_t character) const {
+    auto found = shapes_.find(character);
+    return found == shapes_.end() ? nullptr : &found->second;
+}
+
+const DisplayList* Movie::sprite_first_frame(std::uint16_t character) const {
+    auto found = sprites_.find(character);
+    return found == sprites_.end() ? nullptr : &found->second;
 }
 
 std::uint16_t Movie::define_sound(const Pcm& pcm) {

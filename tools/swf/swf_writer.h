@@ -12,6 +12,7 @@
 #include "sound_synth.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,15 @@ struct Placement {
     }
 };
 
+// A character as frame 1 of a timeline shows it.
+struct PlacedCharacter {
+    std::uint16_t character = 0;
+    Matrix matrix;
+    std::optional<ColorTransform> color;
+};
+// Frame 1's display list, by depth (lowest drawn first).
+using DisplayList = std::map<std::uint16_t, PlacedCharacter>;
+
 // A sequence of frames: the main timeline or a sprite's own.
 class Timeline {
   public:
@@ -62,12 +72,16 @@ class Timeline {
     Timeline& tag(TagCode code, const Bytes& body);
 
     std::uint16_t frame_count() const { return frames_; }
+    // What the timeline shows before anything has played: the poster of a movie is drawn
+    // from it.
+    const DisplayList& first_frame() const { return first_frame_; }
     // The tags, closed with End.
     Bytes finish() const;
 
   private:
     Bytes tags_;
     std::uint16_t frames_ = 0;
+    DisplayList first_frame_;
 };
 
 // One state image of a button: a character placed inside the button.
@@ -106,14 +120,21 @@ class Movie {
     void export_as(std::uint16_t character, const std::string& name);
 
     Timeline& timeline() { return timeline_; }
+    const Timeline& timeline() const { return timeline_; }
     const MovieHeader& header() const { return header_; }
     Bytes bytes() const;
+
+    // The definitions kept for drawing frame 1: null for another kind of character.
+    const Shape* shape(std::uint16_t character) const;
+    const DisplayList* sprite_first_frame(std::uint16_t character) const;
 
   private:
     std::uint16_t next_id() { return next_character_++; }
 
     MovieHeader header_;
     Timeline timeline_;
+    std::map<std::uint16_t, Shape> shapes_;
+    std::map<std::uint16_t, DisplayList> sprites_;
     std::uint16_t next_character_ = 1;
 };
 

@@ -1,6 +1,7 @@
 // The Flash player: the Flash runtime in a browser view of the shared profile, showing one
 // movie on a black stage.
 #include "control_kind.h"
+#include "flash_poster.h"
 #include "runtime/controls/players.h"
 #include "runtime/files.h"
 #include "runtime/web_site.h"
@@ -31,6 +32,11 @@ struct FlashState : KindState {
     // Each movie given counts one on; a look at whether it loaded speaks only for its own.
     int movie_generation = 0;
     bool failed = false;
+    // The poster and the movie it stands in for; the picture is read when first shown.
+    QByteArray poster_picture;
+    QByteArray poster_movie_sha256;
+    QImage poster_image;
+    PosterCover* poster = nullptr; // made when first shown
 };
 
 // How long a movie may take until the Flash runtime says it has loaded it: a local file at
@@ -51,9 +57,13 @@ QString stage_page(const QString& movie_address) {
     return QString("<!DOCTYPE html><html><head><style>"
                    "html,body{margin:0;width:100%;height:100%;overflow:hidden;background:#000}"
                    "embed,ruffle-embed,ruffle-player{display:block;width:100%;height:100%}"
-                   "</style><script>var lanmeiLoaded=false;"
-                   "document.addEventListener('loadeddata',function(){lanmeiLoaded=true;},true);"
-                   "function lanmeiStage(address){lanmeiLoaded=false;"
+                   "</style><script>var lanmeiLoaded=false,lanmeiDrawn=false;"
+                   // Drawn: two animation frames after the movie loaded, its first frame has
+                   // been painted.
+                   "document.addEventListener('loadeddata',function(){lanmeiLoaded=true;"
+                   "requestAnimationFrame(function(){requestAnimationFrame(function(){"
+                   "lanmeiDrawn=true;});});},true);"
+                   "function lanmeiStage(address){lanmeiLoaded=false;lanmeiDrawn=false;"
                    "document.querySelectorAll('embed,object,ruffle-embed,ruffle-object,"
                    "ruffle-player').forEach(function(e){e.remove();});"
                    "if(!address)return;"
@@ -122,6 +132,61 @@ const char* const movie_state_script =
     "return m&&lanmeiLoaded?'loaded':'waiting';})()";
 constexpr int movie_look_interval_ms = 1500;
 
+bool poster_shown(const FlashState& state) {
+    return state.poster && !state.poster->isHidden();
+}
+
+void hide_poster(FlashState& state) {
+    if (state.poster)
+        state.poster->hide();
+}
+
+// Shows the poster when the movie just set is the one it was drawn from, else hides it.
+void show_poster_if_its_movie(FlashState& state) {
+    const bool its_movie = !state.poster_picture.isEmpty() && !state.pending_source.isEmpty() &&
+                           !is_web_address(state.pending_source) &&
+                           file_has_sha256(state.pending_source, state.poster_movie_sha256);
+    if (!its_movie) {
+        hide_poster(state);
+        return;
+    }
+    if (state.poster_image.isNull())
+        state.poster_image = QImage::fromData(state.poster_picture);
+    if (!state.poster) {
+        state.poster = new PosterCover(state.face);
+        state.poster->set_picture(state.poster_image);
+    }
+    state.poster->show();
+    state.poster->raise();
+}
+
+// How often the stage is asked whether the movie has drawn itself while the poster stands in
+// for it, and how long the poster then stays so that the view has shown that frame too.
+constexpr int drawn_look_interval_ms = 50;
+constexpr int poster_overlap_ms = 60;
+const char* const movie_drawn_script = "lanmeiDrawn?'drawn':''";
+
+// Takes the poster away once the Flash runtime has drawn the movie it stands in for.
+void watch_first_frame(FlashState& state, int generation) {
+    QTimer::singleShot(drawn_look_interval_ms, state.face, [&state, generation] {
+        if (generation != state.movie_generation || !state.view || !poster_shown(state))
+            return;
+        web_engine()->evaluate(
+            state.view, movie_drawn_script, [&state, generation](const QString& seen) {
+                if (generation != state.movie_generation)
+                    return;
+                if (seen != "drawn") {
+                    watch_first_frame(state, generation);
+                    return;
+                }
+                QTimer::singleShot(poster_overlap_ms, state.face, [&state, generation] {
+                    if (generation == state.movie_generation)
+                        hide_poster(state);
+                });
+            });
+    });
+}
+
 // Looks at the stage now and then while the movie's patience lasts: a movie the Flash runtime
 // gave up on, or one it has not read when the patience is over, raises Failed once.
 void watch_movie(FlashState& state, int generation, int patience_left_ms) {
@@ -135,6 +200,7 @@ void watch_movie(FlashState& state, int generation, int patience_left_ms) {
                                    const int left = patience_left_ms - movie_look_interval_ms;
                                    if (seen == "panic" || (seen != "loaded" && left <= 0)) {
                                        state.failed = true;
+                                       hide_poster(state);
                                        // The Flash runtime's own error panel goes: the stage
                                        // stays black.
                                        web_engine()->run_script(state.view, "lanmeiStage('');");
@@ -151,8 +217,11 @@ void show_pending_movie(FlashState& state) {
     const WebEngine* engine = web_engine();
     if (!engine)
         return;
-    if (!state.view)
+    if (!state.view) {
         state.view = engine->create_view(state.face);
+        if (state.poster)
+            state.poster->raise();
+    }
     // The view holds a capability for its local movie only while it shows it; a web movie
     // (or none) leaves it holding nothing.
     const bool local = !state.pending_source.isEmpty() && !is_web_address(state.pending_source);
@@ -162,6 +231,8 @@ void show_pending_movie(FlashState& state) {
     if (!address.isEmpty())
         watch_movie(state, state.movie_generation,
                     local ? local_movie_patience_ms : web_movie_patience_ms);
+    if (poster_shown(state))
+        watch_first_frame(state, state.movie_generation);
     if (state.stage_ready) {
         engine->run_script(state.view, "lanmeiStage(" + script_string(address) + ");");
         return;
@@ -197,20 +268,36 @@ void FlashPlayer::set_movie(std::string_view address, const std::vector<std::str
     state.failed = false;
     state.pending_source = detail::movie_source(address);
     state.pending_readable = detail::native_readable(readable);
+    detail::show_poster_if_its_movie(state);
     if (state.view) {
         detail::show_pending_movie(state);
         return;
     }
-    // The engine takes a while to start: it starts once the window has been shown (the
-    // start-up sets the opening animation while the window is still being built).
+    // The engine takes a while to start and holds the GUI thread while it does: it starts
+    // once the window has been painted (the start-up sets the opening animation while the
+    // window is still being built), so that the window and the poster are seen first.
     if (state.pending_source.isEmpty() || state.engine_start_queued)
         return;
     state.engine_start_queued = true;
-    QTimer::singleShot(0, state.face, [&state] {
+    detail::after_paint(state.face->window(), [&state] {
         state.engine_start_queued = false;
         if (!state.pending_source.isEmpty())
             detail::show_pending_movie(state);
     });
+}
+
+void FlashPlayer::set_poster(std::string_view picture, std::string_view movie_sha256) {
+    detail::FlashState& state = detail::flash(impl_);
+    state.poster_picture = QByteArray(picture.data(), static_cast<qsizetype>(picture.size()));
+    state.poster_movie_sha256 =
+        QByteArray(movie_sha256.data(), static_cast<qsizetype>(movie_sha256.size()));
+    state.poster_image = QImage();
+    delete state.poster;
+    state.poster = nullptr;
+}
+
+bool FlashPlayer::poster_shown() const {
+    return detail::poster_shown(detail::flash(impl_));
 }
 
 std::string FlashPlayer::movie() const {

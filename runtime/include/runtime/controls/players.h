@@ -59,6 +59,12 @@ class FlashPlayer : public Control {
     // files, or of folders when they end in "\"); it may neither script the stage nor open
     // addresses.
     void set_movie(std::string_view address, const std::vector<std::string>& readable = {});
+    // A picture of a movie's first frame (PNG, or another format the toolkit reads), shown in
+    // the player's place from the moment that very movie is set until the Flash runtime has
+    // drawn the movie itself. It stands in only for a local movie whose SHA-256 is
+    // `movie_sha256` (hex): another movie of the same name gets no poster.
+    void set_poster(std::string_view picture, std::string_view movie_sha256);
+    bool poster_shown() const;
     // Whether the movie set last failed to load.
     bool failed() const;
     std::string movie() const;
