@@ -2,11 +2,14 @@
 # The player with its opening animation, side by side with GCompris in one run, on a private
 # Xvfb display and PulseAudio null sink, with the bundled content service:
 #  - start-up until the window shows,
-#  - until the opening animation's first frame is on screen (the Flash player's area shows
-#    colour, where before it was white, grey or black; `wait_for_colour` looks every 5 ms),
+#  - until the opening animation's first picture is on screen (the Flash player's area shows
+#    colour, where before it was white, grey or black; `wait_for_colour` looks every 5 ms):
+#    the poster when the movie about to play is the one it was drawn from,
+#  - until the animation first moves (the area changes),
 #  - peak memory (PSS of the process and its children, the browser engine's processes
 #    included) while the animation plays for SECONDS seconds.
-# Medians of RUNS runs. Installs gcompris-qt for the comparison when it is missing.
+# Medians of RUNS runs of later starts: a "data" folder beside the program that holds the
+# service's copy of the movie, fetched by one start before them. Installs gcompris-qt for the comparison when it is missing.
 #   benchmarks/players_vs_gcompris.sh [BUILD_DIR] [RUNS] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -73,7 +76,7 @@ peak_pss_mb() { # PID
 }
 
 one_player_run() {
-    rm -rf "$work/player/data" "$work/player"/{cy.txt,peizi.ini,index.htm}
+    rm -rf "$work/player"/{cy.txt,peizi.ini,index.htm}
     local start pid times
     start=$(date +%s%N)
     "$player" >/dev/null 2>"$work/player.err" &
@@ -100,17 +103,20 @@ one_gcompris_run() {
     }
     peak=$(peak_pss_mb "$pid")
     kill "$pid"; wait "$pid" 2>/dev/null || true
-    echo "$shown -1 $peak"
+    echo "$shown -1 -1 $peak"
 }
 
 median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 report() { # NAME FILE
-    printf '%-10s window shown %5d ms   first frame %5s ms   peak PSS %4d MB   (%d runs)\n' "$1" \
-        "$(cut -d' ' -f1 "$2" | median_of)" "$(cut -d' ' -f2 "$2" | median_of)" \
-        "$(cut -d' ' -f3 "$2" | median_of)" "$(wc -l <"$2")"
+    printf '%-10s window shown %5d ms   first picture %5s ms   first motion %5s ms   peak PSS %4d MB   (%d runs)\n' \
+        "$1" "$(cut -d' ' -f1 "$2" | median_of)" "$(cut -d' ' -f2 "$2" | median_of)" \
+        "$(cut -d' ' -f3 "$2" | median_of)" "$(cut -d' ' -f4 "$2" | median_of)" "$(wc -l <"$2")"
 }
 
+mkdir -p "$work/player/data"
+one_player_run >/dev/null # fetches the service's copy of the opening animation into "data"
+[ -f "$work/player/data/ks.swf" ] || echo "note: the opening animation was not fetched" >&2
 : >"$work/player.txt"
 : >"$work/gcompris.txt"
 for _ in $(seq "$runs"); do

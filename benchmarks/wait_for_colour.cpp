@@ -2,10 +2,11 @@
 //
 //   wait_for_colour START_NS TITLE [X Y WIDTH HEIGHT]
 //
-// START_NS is when the program was started (date +%s%N). Prints two figures in milliseconds
+// START_NS is when the program was started (date +%s%N). Prints three figures in milliseconds
 // since then (the first only, without an area): when a window whose title starts with TITLE
-// is viewable, and when the area at X,Y (WIDTH x HEIGHT, relative to that window) first shows
-// colour: a mean HSL saturation above 0.2, where white, grey and black have none. Each look
+// is viewable, when the area at X,Y (WIDTH x HEIGHT, relative to that window) first shows
+// colour (a mean HSL saturation above 0.2, where white, grey and black have none), and when it
+// first moves (differs from that first colourful look by more than 1 % on average). Each look
 // at the area costs well under a millisecond, so the figure is exact to the polling step
 // (5 ms). Exit 1 after 30 s.
 #include <X11/Xatom.h>
@@ -86,6 +87,23 @@ double mean_saturation(XImage* image) {
     return total / (image->width * image->height);
 }
 
+// Mean difference of two looks at the same area, over the three channels, 0 to 1; looks of
+// another size (the window was made anew) differ completely.
+double mean_difference(XImage* a, XImage* b) {
+    if (a->width != b->width || a->height != b->height)
+        return 1;
+    double total = 0;
+    for (int y = 0; y < a->height; ++y) {
+        for (int x = 0; x < a->width; ++x) {
+            const unsigned long p = XGetPixel(a, x, y), q = XGetPixel(b, x, y);
+            total += std::abs(channel(p, a->red_mask) - channel(q, b->red_mask)) +
+                     std::abs(channel(p, a->green_mask) - channel(q, b->green_mask)) +
+                     std::abs(channel(p, a->blue_mask) - channel(q, b->blue_mask));
+        }
+    }
+    return total / (3.0 * a->width * a->height);
+}
+
 bool viewable(Display* display, Window window) {
     XWindowAttributes attributes;
     return window && XGetWindowAttributes(display, window, &attributes) &&
@@ -163,13 +181,38 @@ int main(int argc, char** argv) {
                 const double saturation = mean_saturation(image);
                 XDestroyImage(image);
                 if (saturation > 0.2) {
-                    std::printf("%lld\n", ms_since_start());
-                    return 0;
+                    std::printf("%lld ", ms_since_start());
+                    std::fflush(stdout);
+                    break;
                 }
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (now_ns() >= give_up) {
+        std::printf("-1 -1\n");
+        return 1;
+    }
+    // Motion: the area first differs from the first colourful look. A still picture standing
+    // in for a movie (a poster) counts as colour, not as motion.
+    XImage* first = grab_area(display, window, x, y, width, height);
+    while (first && now_ns() < give_up) {
+        window = find_window(display, root, title);
+        if (XImage* image = viewable(display, window)
+                                ? grab_area(display, window, x, y, width, height)
+                                : nullptr) {
+            const double difference = mean_difference(first, image);
+            XDestroyImage(image);
+            if (difference > 0.01) {
+                XDestroyImage(first);
+                std::printf("%lld\n", ms_since_start());
+                return 0;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (first)
+        XDestroyImage(first);
     std::printf("-1\n");
     return 1;
 }

@@ -41,6 +41,12 @@ void init_application() {
     // The program writes nothing into the user's home folder: no compiled-shader cache, and
     // the media framework keeps its plugin registry in the kernel's own private folder.
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    // Everything is drawn by the processor: the browser engine composes in software and the
+    // windows are plain widgets. Without this the display plugin still probes the system's GL
+    // once the browser engine asks for a context, which on a machine without a graphics card
+    // maps a software GL driver and its compiler (30 MB) that nothing then uses. A setting
+    // already in the environment wins.
+    setenv("QT_XCB_GL_INTEGRATION", "none", 0);
     const std::string kernel_folder = os::runtime_library_folder();
     if (!kernel_folder.empty())
         setenv("GST_REGISTRY_1_0", (kernel_folder + "/media-registry.bin").c_str(), 1);
