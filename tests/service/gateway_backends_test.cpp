@@ -301,6 +301,7 @@ TEST_P(GatewayBackendTest, EverythingButPublishedReadsIsRefusedAndNothingChanges
         "with gone as (delete from sys returning *) select * from gone",
         "drop table sys",
         "create table t (a int)",
+        "create temp table t as select 1",
         "pragma writable_schema=1",
         "attach database 'x.sqlite' as x",
         "not sql at all",
