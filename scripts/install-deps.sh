@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
   libcurl4-openssl-dev libsodium-dev zlib1g-dev libarchive-dev libasound2-dev
   libsqlite3-dev libcpp-httplib-dev libespeak-ng-dev espeak-ng-data
+  libpq-dev postgresql-15
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
   clang libclang-rt-14-dev
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav

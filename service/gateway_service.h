@@ -1,20 +1,17 @@
-// The database gateway: decodes scrambled requests and answers them from a database opened
-// read-only, where an authorizer lets only SELECT on the published tables through. Every
-// statement is bounded in time, in the size of its values and in the size of its reply.
+// The database gateway: decodes scrambled requests, checks the statement's clock stamp and
+// answers it from a read-only database behind GatewayDatabase (a SQLite file or PostgreSQL).
+// Every statement is bounded in length, in time, in the size of its values and of its reply.
 #pragma once
 
+#include "gateway_database.h"
+#include "gateway_limits.h"
+
 #include <atomic>
-#include <chrono>
-#include <cstddef>
-#include <ctime>
 #include <filesystem>
 #include <functional>
-#include <mutex>
-#include <set>
+#include <memory>
 #include <string>
 #include <string_view>
-
-struct sqlite3;
 
 namespace service {
 
@@ -23,20 +20,11 @@ struct GatewayClock {
     int year = 1970, month = 1, day = 1;
 };
 
-struct GatewayLimits {
-    // A statement still running after this long is interrupted and refused.
-    std::chrono::milliseconds statement_time{1000};
-    // Replies that grow past this are refused.
-    std::size_t reply_bytes = 1024 * 1024;
-    // The longest text or blob a statement may make (SQLite's length limit).
-    int value_bytes = 256 * 1024;
-    // Rows past this are left out of the reply.
-    int max_rows = 10000;
-};
-
 class GatewayService {
   public:
-    explicit GatewayService(std::filesystem::path database, GatewayLimits limits = {});
+    GatewayService(std::unique_ptr<GatewayDatabase> database, GatewayLimits limits = {});
+    // Over a SQLite file.
+    explicit GatewayService(std::filesystem::path sqlite_file, GatewayLimits limits = {});
     // The reply body for the raw AC and SQL values; "-1" for anything refused or unreadable.
     std::string answer(std::string_view ac, std::string_view sql);
 
@@ -53,23 +41,11 @@ class GatewayService {
     std::string server_time() const;
     bool prefix_is_fresh(std::string_view prefix_time) const;
     std::string run_query(const std::string& statement_gbk);
-    // False when the service is stopping; the connection is then not taken on.
-    bool register_running(sqlite3* db);
-    void unregister_running(sqlite3* db);
 
-    std::filesystem::path database_;
+    std::unique_ptr<GatewayDatabase> database_;
     GatewayLimits limits_;
     std::function<void()> statement_observer_;
     std::atomic<bool> stopping_{false};
-    std::mutex running_mutex_;
-    std::set<sqlite3*> running_;
 };
-
-// Tables a query may read, with the columns the client is meant to see.
-bool is_published_table(std::string_view table);
-// SQL functions a query may call: the harmless scalar and aggregate functions a SELECT of text
-// needs. Functions that make large values from small arguments (zeroblob, randomblob, printf)
-// are not among them.
-bool is_allowed_function(std::string_view name);
 
 } // namespace service

@@ -1,9 +1,12 @@
-// lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL]
-// Serves the entry page, the content library under DIR/lmwz and the database gateway.
+// lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL] [--database WHERE]
+// Serves the entry page, the content library under DIR/lmwz and the database gateway, over
+// DIR/db/lanmei.sqlite or the database WHERE names: a SQLite file or a PostgreSQL address.
 #include "build_settings.h"
 #include "content_service.h"
 #include "gateway_service.h"
 #include "net/service_paths.h"
+#include "open_gateway_database.h"
+#include "postgres_gateway_database.h"
 
 #include <chrono>
 #include <csignal>
@@ -21,7 +24,8 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL]\n";
+    "usage: lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL]\n"
+    "                      [--database FILE.sqlite | --database postgresql://...]\n";
 
 // SQLite's memory for all gateway statements together; a statement that needs more fails.
 constexpr sqlite3_int64 database_memory_bytes = 256 * 1024 * 1024;
@@ -34,6 +38,7 @@ constexpr auto stop_grace = std::chrono::seconds(2);
 int main(int argc, char** argv) {
     service::ServiceOptions options;
     options.root = ".";
+    std::string database;
     // Without --listen the service listens where the program looks for it by default.
     std::optional<service::ListenAddress> listen =
         service::parse_listen_address(build_settings::service_host);
@@ -56,6 +61,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "lanmei-service: --listen wants HOST:PORT\n");
                 return 2;
             }
+        } else if (flag == "--database") {
+            database = value;
         } else if (flag == "--public-address") {
             options.public_address = value;
             if (options.public_address.empty() || options.public_address.back() != '/')
@@ -67,6 +74,21 @@ int main(int argc, char** argv) {
     }
     options.host = listen->host;
     options.port = listen->port;
+    if (database.empty())
+        database = (options.root / net::service_paths::gateway_folder / "lanmei.sqlite").string();
+    // The address is never printed: it may hold a password.
+    std::optional<std::string> postgres_description;
+    if (service::is_postgres_address(database)) {
+        postgres_description = service::describe_postgres_address(database);
+        if (!postgres_description) {
+            std::fprintf(stderr, "lanmei-service: --database is not a PostgreSQL address that "
+                                 "libpq can read\n");
+            return 2;
+        }
+        if (service::postgres_address_has_password(database))
+            std::fprintf(stderr, "lanmei-service: the --database address holds a password, which "
+                                 "the process list shows; a passfile keeps it out of sight\n");
+    }
 
     // Signals are taken by a waiting thread, so that stopping runs outside a signal handler.
     sigset_t stop_signals;
@@ -83,8 +105,8 @@ int main(int argc, char** argv) {
         std::cout << line << std::endl;
     };
     service::ContentService content(options);
-    service::GatewayService gateway(options.root / net::service_paths::gateway_folder /
-                                    "lanmei.sqlite");
+    const service::GatewayLimits limits;
+    service::GatewayService gateway(service::open_gateway_database(database, limits), limits);
     content.set_gateway(
         [&gateway](std::string_view ac, std::string_view sql) { return gateway.answer(ac, sql); },
         [&gateway] { gateway.interrupt_all(); });
@@ -95,6 +117,9 @@ int main(int argc, char** argv) {
     }
     std::cout << "lanmei-service: serving " << options.root.string() << " at "
               << content.base_address() << std::endl;
+    if (postgres_description)
+        std::cout << "lanmei-service: the gateway reads PostgreSQL, " << *postgres_description
+                  << std::endl;
 
     int received = 0;
     sigwait(&stop_signals, &received);

@@ -1,4 +1,5 @@
-// The gateway client, and the service's gateway behind it.
+// The gateway client, and the service's gateway behind it; the gateway's refusals and bounds,
+// on every database it reads, are in service/gateway_backends_test.
 #include "build_settings.h"
 #include "gateway_service.h"
 #include "net/gateway.h"
@@ -215,61 +216,22 @@ class GatewayEndToEndTest : public GatewayTest {
         sqlite3_open(database.c_str(), &db);
         sqlite3_exec(db,
                      "create table sys (版本 text, 下载地址 text);"
-                     "insert into sys values ('3.0', 'http://host/lmwz/lanmei-update.zip');"
-                     "create table secrets (value text); insert into secrets values ('hidden');",
+                     "insert into sys values ('3.0', 'http://host/lmwz/lanmei-update.zip');",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
         gateway = std::make_unique<service::GatewayService>(database);
         service.service().set_gateway(
             [this](std::string_view ac, std::string_view sql) { return gateway->answer(ac, sql); });
         connect();
-        before = service.root().read("db/lanmei.sqlite");
     }
     std::filesystem::path database;
     std::unique_ptr<service::GatewayService> gateway;
-    std::string before;
 };
 
 TEST_F(GatewayEndToEndTest, SelectReturnsTheHeaderAndTheRow) {
     std::string reply = net::db_select("sys", "版本,下载地址"_gbk, "");
     EXPECT_EQ(rt::gbk_to_utf8(reply), "版本々下载地址々☆3.0々http://host/lmwz/lanmei-update.zip");
     EXPECT_EQ(net::db_first_value("sys", "版本"_gbk, ""), "3.0");
-}
-
-TEST_F(GatewayEndToEndTest, EverythingButPublishedReadsIsRefusedAndNothingChanges) {
-    const char* statements[] = {
-        "select * from secrets",
-        "select * from sqlite_master",
-        "select 1; drop table sys",
-        "delete from sys",
-        "pragma writable_schema=1",
-        "attach database 'x.sqlite' as x",
-        "select * from sys where 版本 = (select value from secrets)",
-        "not sql at all",
-    };
-    for (const char* statement : statements)
-        EXPECT_EQ(net::gateway_query(rt::utf8_to_gbk(statement)), "-1") << statement;
-    EXPECT_FALSE(net::db_update("sys", "版本='9.9'"_gbk, ""));
-    EXPECT_FALSE(net::db_insert("sys", "版本"_gbk, "'9.9'"));
-    EXPECT_EQ(net::gateway_execute("update sys set 版本='9.9'"_gbk), "-1");
-
-    // A statement stamped with a clock ten minutes away from the server's is stale.
-    net::gateway_state().clock_seconds += 10 * 60;
-    EXPECT_EQ(net::db_select("sys", "", ""), "-1");
-    net::gateway_state().clock_seconds -= 10 * 60;
-    EXPECT_NE(net::db_select("sys", "", ""), "-1");
-
-    EXPECT_EQ(service.root().read("db/lanmei.sqlite"), before)
-        << "the database file keeps its bytes";
-}
-
-TEST_F(GatewayEndToEndTest, MalformedRequestsGetTheErrorReply) {
-    for (auto [ac, sql] : {std::pair{"", ""}, {"zz", ""}, {"1A2", ""}, {"99999999999A", ""}})
-        EXPECT_EQ(gateway->answer(ac, sql), "-1") << ac;
-    std::string query_code = net::scramble("2");
-    for (const char* sql : {"", "A", "12", "-99999A"})
-        EXPECT_EQ(gateway->answer(query_code, sql), "-1") << sql;
-    EXPECT_EQ(gateway->answer(query_code, net::scramble("select * from sys")), "-1") << "no prefix";
 }
 
 TEST_F(GatewayTest, ConnectUnderADeadlineEndsByItWhenTheServerNeverAnswers) {

@@ -1,21 +1,18 @@
-// The content service's bounds and its names: statement time, reply and value sizes, the SQL
-// functions a statement may call, request bodies, stopping while a statement runs; GBK names
-// and the base address the entry page publishes.
+// The content service's bounds and its names: request bodies, GBK names and the base address
+// the entry page publishes. The gateway's own bounds are in gateway_backends_test.
 #include "build_settings.h"
 #include "content_service.h"
 #include "gateway_service.h"
-#include "net/gateway_codec.h"
 #include "net/service_paths.h"
 #include "runtime/text.h"
+#include "support/gateway_request.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
 
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sqlite3.h>
@@ -34,43 +31,6 @@ void create_database(const fs::path& file) {
                  "insert into sys values ('3.0', 'http://host/lmwz/lanmei-update.zip');",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
-}
-
-// The gateway's address for a statement (UTF-8), stamped with the local time as the program
-// stamps it with the server's.
-std::string gateway_target(const std::string& statement) {
-    const std::vector<int> keys = net::parse_scrambler_keys(build_settings::scrambler_keys);
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::string text = net::statement_prefix(local.tm_hour, local.tm_min, local.tm_sec) +
-                       rt::utf8_to_gbk(statement);
-    return "/" + std::string(net::service_paths::gateway_folder) +
-           net::service_paths::gateway_script + "?AC=" + net::scramble_text("2", keys) +
-           "&SQL=" + net::scramble_text(text, keys);
-}
-
-// "(values(1),(2),...,(10)) NAME"
-std::string ten_rows(const std::string& name) {
-    std::string rows = "(values";
-    for (int i = 1; i <= 10; ++i)
-        rows += (i > 1 ? ",(" : "(") + std::to_string(i) + ")";
-    return rows + ") " + name;
-}
-
-// A cross join of `count` ten-row lists: 10^count rows from a short statement.
-std::string cross_join(int count) {
-    std::string from;
-    for (int i = 0; i < count; ++i)
-        from += (i > 0 ? ", " : "") + ten_rows("t" + std::to_string(i));
-    return from;
-}
-
-std::string repeated(const std::string& text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
 }
 
 // The content service with the gateway over a small database, on a free loopback port.
@@ -98,7 +58,7 @@ class ServiceWithGateway {
     httplib::Client client() const { return httplib::Client("127.0.0.1", content->port()); }
     // The gateway's reply as GBK bytes turned to UTF-8, or a note that none came.
     std::string ask(const std::string& statement) const {
-        auto reply = client().Post(gateway_target(statement));
+        auto reply = client().Post(testsupport::gateway_query_target(statement));
         return reply ? rt::gbk_to_utf8(reply->body) : "(no answer)";
     }
 
@@ -108,76 +68,6 @@ class ServiceWithGateway {
 };
 
 } // namespace
-
-TEST(GatewayLimits, TheProgramsQueriesStillGetTheirRows) {
-    ServiceWithGateway service;
-    struct Case {
-        const char* statement;
-        const char* reply;
-    } cases[] = {
-        {"select 版本,下载地址 from sys",
-         "版本々下载地址々☆3.0々http://host/lmwz/lanmei-update.zip"},
-        {"select * from sys where 版本 = '3.0'",
-         "版本々下载地址々☆3.0々http://host/lmwz/lanmei-update.zip"},
-        {"select upper(substr(下载地址, 1, 4)), length(版本) from sys where 版本 like '3%'",
-         "upper(substr(下载地址, 1, 4))々length(版本)々☆HTTP々3"},
-        {"select count(*), coalesce(null, trim(' a ')) from sys",
-         "count(*)々coalesce(null, trim(' a '))々☆1々a"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(service.ask(c.statement), c.reply) << c.statement;
-}
-
-// Each row must come back refused, and come back at all: a statement that ran unbounded would
-// hold the test until the harness's own time limit ends it.
-TEST(GatewayLimits, HostileStatementsAreRefused) {
-    ServiceWithGateway service;
-    std::string doubling = "'x'";
-    for (int i = 0; i < 20; ++i)
-        doubling = "replace(" + doubling + ", 'x', 'xx')"; // 2^20 bytes from a short statement
-    std::string wide = "'x'";
-    for (int i = 0; i < 3; ++i)
-        wide = "replace(" + wide + ", 'x', 'xxxxxxxx')"; // 512 bytes a row
-    struct Case {
-        const char* what;
-        std::string statement;
-    } cases[] = {
-        {"rows that are never output, from a cross join",
-         "select 1 from " + cross_join(10) + " where t0.column1 + t9.column1 < 0"},
-        {"a count over a cross join", "select count(*) from " + cross_join(10)},
-        {"an ordered cross join", "select t0.column1 from " + cross_join(8) + " order by 1 desc"},
-        {"zeroblob", "select hex(zeroblob(20000000))"},
-        {"randomblob", "select randomblob(1000000000)"},
-        {"printf with a huge width", "select printf('%.*c', 1000000000, 'x')"},
-        {"format with a huge width", "select format('%.*c', 1000000000, 'x')"},
-        {"a value past the length limit", "select " + doubling},
-        {"a reply past its size limit", "select " + wide + " from " + cross_join(4)},
-        {"a recursive query without end",
-         "with recursive c(x) as (select 1 union all select x + 1 from c) select x from c"},
-        {"a deeply nested expression", "select " + repeated("1+", 300) + "1"},
-        {"loading an extension", "select load_extension('/tmp/x.so')"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(service.ask(c.statement), "-1") << c.what;
-    EXPECT_EQ(service.ask("select 版本 from sys"), "版本々☆3.0") << "the gateway still answers";
-}
-
-TEST(GatewayLimits, StoppingInterruptsAStatementInFlight) {
-    // Only an interrupt can end this statement: its own time limit is far away.
-    service::GatewayLimits limits;
-    limits.statement_time = std::chrono::hours(1);
-    ServiceWithGateway service(limits);
-    std::promise<void> started;
-    service.gateway->set_statement_observer([&started] { started.set_value(); });
-    auto reply = std::async(std::launch::async, [&service] {
-        return service.ask("select count(*) from " + cross_join(12));
-    });
-    started.get_future().wait();
-    service.content->stop();
-    std::string answer = reply.get();
-    EXPECT_TRUE(answer == "-1" || answer == "(no answer)") << answer;
-    EXPECT_EQ(service.gateway->answer("", ""), "-1");
-}
 
 TEST(RequestBodies, OversizeBodiesAreRefusedAndTheNextRequestIsAnswered) {
     ServiceWithGateway service;
@@ -191,7 +81,7 @@ TEST(RequestBodies, OversizeBodiesAreRefusedAndTheNextRequestIsAnswered) {
         }
         return sink.write(block.data(), block.size());
     };
-    std::string gateway = gateway_target("select 版本 from sys");
+    std::string gateway = testsupport::gateway_query_target("select 版本 from sys");
     std::string entry = "/" + std::string(net::service_paths::entry_page);
     struct Case {
         const char* what;

@@ -1,0 +1,16 @@
+// Chooses the gateway's backend by the form of its location.
+#include "open_gateway_database.h"
+
+#include "postgres_gateway_database.h"
+#include "sqlite_gateway_database.h"
+
+namespace service {
+
+std::unique_ptr<GatewayDatabase> open_gateway_database(const std::string& location,
+                                                       const GatewayLimits& limits) {
+    if (is_postgres_address(location))
+        return std::make_unique<PostgresGatewayDatabase>(location, limits);
+    return std::make_unique<SqliteGatewayDatabase>(location, limits);
+}
+
+} // namespace service

@@ -1,0 +1,33 @@
+// Loads the published tables of a gateway's SQLite database into PostgreSQL and sets up the
+// role the gateway connects as: it may read those tables and nothing else, create nothing,
+// write nothing, and each statement of its sessions is bounded in time and temp space.
+#pragma once
+
+#include "gateway_limits.h"
+
+#include <filesystem>
+#include <string>
+
+namespace service {
+
+// The schema that holds the published tables: the gateway role's fixed search_path.
+inline constexpr const char* published_schema = "lanmei";
+
+struct PostgresLoad {
+    std::filesystem::path sqlite_file;
+    // A superuser's connection address to the database to fill; the database should hold
+    // nothing else, since its other schemas and the catalogs are closed to everyone but their
+    // owners and superusers.
+    std::string admin_address;
+    std::string gateway_role = "lanmei_gateway";
+    // Empty: the role gets no password, and signs in by other means (peer, certificate).
+    std::string gateway_password;
+    // The statement time becomes the role's statement_timeout.
+    GatewayLimits limits;
+};
+
+// Replaces the published tables and sets up the role, in one transaction: run again, it
+// leaves the same state. Empty on success, else what went wrong (never a password).
+std::string load_into_postgres(const PostgresLoad& load);
+
+} // namespace service

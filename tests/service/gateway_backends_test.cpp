@@ -1,0 +1,423 @@
+// The gateway on every database it reads: the SQLite file, and PostgreSQL (a server of the
+// test's own, filled from the same SQLite file by lanmei-load-postgresql). Every table runs on
+// both: the same statements get the same bytes back, and the same refusals, or, where a row
+// says so, an answer within the gateway's bounds.
+#include "build_settings.h"
+#include "content_service.h"
+#include "gateway_service.h"
+#include "net/gateway_codec.h"
+#include "open_gateway_database.h"
+#include "runtime/text.h"
+#include "support/gateway_request.h"
+#include "support/loopback.h"
+#include "support/postgres_server.h"
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <ctime>
+#include <future>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Backend { sqlite, postgresql };
+
+constexpr const char* gateway_role = "lanmei_gateway";
+constexpr const char* gateway_database = "gateway";
+
+// The published table with every column type the loader carries, a NULL, a quote and a
+// Chinese text; beside it a table the gateway does not publish.
+void create_fixture(const fs::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    const int created = sqlite3_exec(
+        db,
+        "create table sys (版本 text, 下载地址 text, 大小 integer, 评分 real);"
+        "insert into sys values ('3.0', 'http://host/lmwz/lanmei-update.zip', 1048576, 4.5);"
+        "insert into sys values (null, 'it''s 旧版', -7, 0.1);"
+        "insert into sys values ('2.9', '', 0, 1e20);"
+        "create table secrets (value text); insert into secrets values ('hidden');",
+        nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (created != SQLITE_OK)
+        throw std::runtime_error("cannot create the fixture database");
+}
+
+bool run_admin(const std::string& address, const std::string& sql) {
+    PGconn* conn = PQconnectdb(address.c_str());
+    PGresult* result = PQexec(conn, sql.c_str());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    PQfinish(conn);
+    return ok;
+}
+
+// The fixture in both databases, made once for the whole program: the PostgreSQL server
+// starts on first use and stops when the program ends.
+class Fixture {
+  public:
+    static Fixture& shared() {
+        static Fixture fixture;
+        return fixture;
+    }
+    fs::path sqlite_file() const { return folder_.path() / "lanmei.sqlite"; }
+
+    // The gateway role's address, the fixture loaded; throws when the server cannot start.
+    const std::string& postgres_address() {
+        if (postgres_address_.empty())
+            start_postgres();
+        return postgres_address_;
+    }
+    testsupport::PostgresServer& server() { return *server_; }
+    const std::string& gateway_password() const { return gateway_password_; }
+
+  private:
+    Fixture() { create_fixture(sqlite_file()); }
+
+    void start_postgres() {
+        server_ = std::make_unique<testsupport::PostgresServer>();
+        const std::string admin = testsupport::PostgresServer::admin;
+        if (!run_admin(server_->address(admin, "postgres"),
+                       std::string("create database ") + gateway_database))
+            throw std::runtime_error("cannot create the gateway's database");
+        gateway_password_ = testsupport::random_password();
+        server_->remember_password(gateway_role, gateway_password_);
+        testsupport::write_bytes(folder_.path() / "gateway-password", gateway_password_ + "\n");
+        // The loader as operators run it.
+        const std::string command =
+            std::string(LANMEI_LOAD_POSTGRESQL) + " --from " + sqlite_file().string() +
+            " --admin '" + server_->address(admin, gateway_database) + "' --role " + gateway_role +
+            " --password-file " + (folder_.path() / "gateway-password").string() + " >/dev/null";
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("lanmei-load-postgresql failed");
+        // A table in the published schema that is not published: only its owner reads it.
+        if (!run_admin(server_->address(admin, gateway_database),
+                       "create table lanmei.secrets (value text);"
+                       "insert into lanmei.secrets values ('hidden')"))
+            throw std::runtime_error("cannot add the unpublished table");
+        postgres_address_ = server_->address(gateway_role, gateway_database);
+    }
+
+    testsupport::TempDir folder_;
+    std::unique_ptr<testsupport::PostgresServer> server_;
+    std::string gateway_password_;
+    std::string postgres_address_;
+};
+
+// The content service on a free loopback port with the gateway over one backend.
+class ServiceWithGateway {
+  public:
+    ServiceWithGateway(const std::string& location, service::GatewayLimits limits)
+        : gateway(service::open_gateway_database(location, limits), limits) {
+        service::ServiceOptions options;
+        options.root = root.path();
+        options.port = 0;
+        content = std::make_unique<service::ContentService>(options);
+        content->set_gateway(
+            [this](std::string_view ac, std::string_view sql) { return gateway.answer(ac, sql); },
+            [this] { gateway.interrupt_all(); });
+        if (!content->start())
+            throw std::runtime_error("the content service could not start");
+    }
+    // The gateway's reply as GBK bytes turned to UTF-8, or a note that none came.
+    std::string ask(const std::string& statement) const {
+        httplib::Client client("127.0.0.1", content->port());
+        auto reply = client.Post(testsupport::gateway_query_target(statement));
+        return reply ? rt::gbk_to_utf8(reply->body) : "(no answer)";
+    }
+
+    testsupport::TempDir root;
+    service::GatewayService gateway;
+    std::unique_ptr<service::ContentService> content;
+};
+
+class GatewayBackendTest : public ::testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Backend::postgresql && testsupport::PostgresServer::programs().empty())
+            GTEST_SKIP() << "PostgreSQL's server programs (package postgresql-15) are not "
+                            "installed";
+    }
+    std::unique_ptr<ServiceWithGateway> start(service::GatewayLimits limits = {}) {
+        const std::string location = GetParam() == Backend::sqlite
+                                         ? Fixture::shared().sqlite_file().string()
+                                         : Fixture::shared().postgres_address();
+        return std::make_unique<ServiceWithGateway>(location, limits);
+    }
+};
+
+std::string backend_name(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
+}
+
+// "(values(1),(2),...,(10)) NAME"
+std::string ten_rows(const std::string& name) {
+    std::string rows = "(values";
+    for (int i = 1; i <= 10; ++i)
+        rows += (i > 1 ? ",(" : "(") + std::to_string(i) + ")";
+    return rows + ") " + name;
+}
+
+// A cross join of `count` ten-row lists: 10^count rows from a short statement.
+std::string cross_join(int count) {
+    std::string from;
+    for (int i = 0; i < count; ++i)
+        from += (i > 0 ? ", " : "") + ten_rows("t" + std::to_string(i));
+    return from;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, GatewayBackendTest,
+                         ::testing::Values(Backend::sqlite, Backend::postgresql), backend_name);
+
+TEST_P(GatewayBackendTest, PublishedRowsComeBackByteForByte) {
+    auto service = start();
+    struct Case {
+        const char* statement;
+        const char* reply;
+    } cases[] = {
+        {"select 版本,下载地址 from sys where 版本 = '3.0'",
+         "版本々下载地址々☆3.0々http://host/lmwz/lanmei-update.zip"},
+        {"select * from sys order by 大小",
+         "版本々下载地址々大小々评分"
+         "々☆々it's 旧版々-7々0.1"
+         "々☆2.9々々0々1.0e+20"
+         "々☆3.0々http://host/lmwz/lanmei-update.zip々1048576々4.5"},
+        {"select 评分 * 3 as 三倍, 大小 / 2 as 一半 from sys order by 大小;",
+         "三倍々一半々☆0.3々-3々☆3.0e+20々0々☆13.5々524288"},
+        {"select 版本 = '3.0' as 是 from sys order by 大小", "是々☆々☆0々☆1"},
+        {"select 版本 from sys where 版本 is null", "版本々☆"},
+        {"select 版本 from sys where 大小 > 1e9", "版本"},
+        {"select upper(substr(下载地址, 1, 4)) as 前缀, length(版本) as 长度 from sys "
+         "where 版本 like '3%'",
+         "前缀々长度々☆HTTP々3"},
+        {"select count(*) as 行数, coalesce(null, trim(' a ')) as 值 from sys", "行数々值々☆3々a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(service->ask(c.statement), c.reply) << c.statement;
+}
+
+// Each row must come back, refused or, on a database marked "bounded", with an answer within
+// the gateway's bounds: a statement that ran unbounded would hold the test until the
+// harness's own time limit ends it.
+TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBounded) {
+    service::GatewayLimits limits;
+    auto service = start(limits);
+    std::string doubling = "'x'";
+    for (int i = 0; i < 20; ++i)
+        doubling = "replace(" + doubling + ", 'x', 'xx')"; // 2^20 bytes from a short statement
+    std::string wide = "'x'";
+    for (int i = 0; i < 3; ++i)
+        wide = "replace(" + wide + ", 'x', 'xxxxxxxx')"; // 512 bytes a row
+    enum Outcome { refused, bounded };
+    struct Case {
+        const char* what;
+        std::string statement;
+        Outcome on_sqlite = refused, on_postgresql = refused;
+    } cases[] = {
+        // PostgreSQL's planner joins the two filtered lists first and finds no row at once.
+        {"rows that are never output, from a cross join",
+         "select 1 from " + cross_join(10) + " where t0.column1 + t9.column1 < 0", refused,
+         bounded},
+        {"a count over a cross join", "select count(*) from " + cross_join(10)},
+        {"an ordered cross join", "select t0.column1 from " + cross_join(8) + " order by 1 desc"},
+        {"zeroblob", "select hex(zeroblob(20000000))"},
+        {"randomblob", "select randomblob(1000000000)"},
+        {"printf with a huge width", "select printf('%.*c', 1000000000, 'x')"},
+        {"format with a huge width", "select format('%.*c', 1000000000, 'x')"},
+        {"a value past the length limit", "select " + doubling},
+        {"a reply past its size limit", "select " + wide + " from " + cross_join(4)},
+        // PostgreSQL cannot refuse recursion or depth, but the row limit and the statement
+        // time end them.
+        {"a recursive query without end",
+         "with recursive c(x) as (select 1 union all select x + 1 from c) select x from c", refused,
+         bounded},
+        {"a deeply nested expression", "select " + repeated("1+", 300) + "1", refused, bounded},
+        {"loading an extension", "select load_extension('/tmp/x.so')"},
+        {"sleeping", "select pg_sleep(30)"},
+        {"sleeping for an interval", "select pg_sleep_for('30 seconds')"},
+        {"a gigabyte from repeat", "select repeat('x', 1000000000)"},
+        {"a gigabyte from lpad", "select lpad('x', 1000000000)"},
+        {"a huge series", "select count(*) from generate_series(1, 10000000000)"},
+        {"a huge series in order", "select x from generate_series(1, 100000000) x order by x desc"},
+        {"a huge text from a series",
+         "select length(string_agg('x', '')) from generate_series(1, 1000000000)"},
+        {"reading a server file", "select pg_read_file('/etc/passwd')"},
+        {"listing a server folder", "select pg_ls_dir('.')"},
+        {"importing a server file", "select lo_import('/etc/passwd')"},
+        {"changing the statement timeout", "select set_config('statement_timeout', '0', false)"},
+        {"a setting by SET", "set statement_timeout = 0"},
+        {"ending its own connection", "select pg_terminate_backend(pg_backend_pid())"},
+        {"the catalogs", "select relname from pg_class"},
+        {"the password hashes", "select rolname, rolpassword from pg_authid"},
+        {"the information schema", "select table_name from information_schema.tables"},
+        {"creating a function", "create function f() returns int as 'select 1' language sql"},
+        {"copying out", "copy sys to stdout"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = service->ask(c.statement);
+        const Outcome expected = GetParam() == Backend::sqlite ? c.on_sqlite : c.on_postgresql;
+        if (expected == refused) {
+            EXPECT_EQ(answer, "-1") << c.what;
+        } else {
+            EXPECT_NE(answer, "(no answer)") << c.what;
+            EXPECT_LE(answer.size(), limits.reply_bytes) << c.what;
+        }
+    }
+    EXPECT_EQ(service->ask("select 版本 from sys where 版本 = '3.0'"), "版本々☆3.0")
+        << "the gateway still answers";
+}
+
+TEST_P(GatewayBackendTest, EverythingButPublishedReadsIsRefusedAndNothingChanges) {
+    auto service = start();
+    const std::string sqlite_before = testsupport::read_bytes(Fixture::shared().sqlite_file());
+    const std::string rows = "select * from sys order by 大小";
+    const std::string rows_before = service->ask(rows);
+    const char* statements[] = {
+        "select * from secrets",
+        "select * from lanmei.secrets",
+        "select * from sys where 版本 = (select value from secrets)",
+        "select * from sqlite_master",
+        "select 1; drop table sys",
+        "select 1; select * from secrets",
+        "delete from sys",
+        "update sys set 版本 = '9.9'",
+        "insert into sys (版本) values ('9.9')",
+        "with gone as (delete from sys returning *) select * from gone",
+        "drop table sys",
+        "create table t (a int)",
+        "create temp table t as select 1",
+        "pragma writable_schema=1",
+        "attach database 'x.sqlite' as x",
+        "not sql at all",
+        "",
+    };
+    for (const char* statement : statements)
+        EXPECT_EQ(service->ask(statement), "-1") << statement;
+
+    // The execute kind (AC "1") is refused whatever it carries.
+    const std::vector<int> keys = net::parse_scrambler_keys(build_settings::scrambler_keys);
+    const std::string prefix = net::statement_prefix(0, 0, 0);
+    EXPECT_EQ(service->gateway.answer(net::scramble_text("1", keys),
+                                      net::scramble_text(prefix + "delete from sys", keys)),
+              "-1");
+
+    EXPECT_EQ(service->ask(rows), rows_before);
+    EXPECT_EQ(testsupport::read_bytes(Fixture::shared().sqlite_file()), sqlite_before)
+        << "the database file keeps its bytes";
+}
+
+TEST_P(GatewayBackendTest, MalformedRequestsGetTheErrorReply) {
+    auto service = start();
+    service::GatewayService& gateway = service->gateway;
+    for (auto [ac, sql] : {std::pair{"", ""}, {"zz", ""}, {"1A2", ""}, {"99999999999A", ""}})
+        EXPECT_EQ(gateway.answer(ac, sql), "-1") << ac;
+    const std::vector<int> keys = net::parse_scrambler_keys(build_settings::scrambler_keys);
+    const std::string query_code = net::scramble_text("2", keys);
+    for (const char* sql : {"", "A", "12", "-99999A"})
+        EXPECT_EQ(gateway.answer(query_code, sql), "-1") << sql;
+    EXPECT_EQ(gateway.answer(query_code, net::scramble_text("select * from sys", keys)), "-1")
+        << "no prefix";
+
+    // A statement stamped with a clock ten minutes away from the server's is stale.
+    std::time_t later = std::time(nullptr) + 10 * 60;
+    std::tm local{};
+    localtime_r(&later, &local);
+    const std::string stale = net::statement_prefix(local.tm_hour, local.tm_min, local.tm_sec);
+    EXPECT_EQ(gateway.answer(query_code, net::scramble_text(stale + "select * from sys", keys)),
+              "-1");
+}
+
+TEST_P(GatewayBackendTest, StoppingInterruptsAStatementInFlight) {
+    // Only an interrupt can end this statement: its own time limit is far away.
+    service::GatewayLimits limits;
+    limits.statement_time = std::chrono::hours(1);
+    auto service = start(limits);
+    std::promise<void> started;
+    service->gateway.set_statement_observer([&started] { started.set_value(); });
+    auto reply = std::async(std::launch::async, [&service] {
+        return service->ask("select count(*) from " + cross_join(12));
+    });
+    started.get_future().wait();
+    service->content->stop();
+    const std::string answer = reply.get();
+    EXPECT_TRUE(answer == "-1" || answer == "(no answer)") << answer;
+    EXPECT_EQ(service->gateway.answer("", ""), "-1");
+}
+
+// The service as operators start it on PostgreSQL: it names the database it reads but never
+// the password, and warns that an address holding one shows in the process list.
+TEST(GatewayOnPostgresql, TheServiceProcessReadsItAndNeverPrintsThePassword) {
+    if (testsupport::PostgresServer::programs().empty())
+        GTEST_SKIP() << "PostgreSQL's server programs (package postgresql-15) are not installed";
+    Fixture& fixture = Fixture::shared();
+    fixture.postgres_address();
+    const std::string with_password =
+        fixture.server().address(gateway_role, gateway_database, fixture.gateway_password());
+    testsupport::TempDir root;
+    const int port = testsupport::unused_loopback_port();
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        close(output[0]);
+        const std::string listen = "127.0.0.1:" + std::to_string(port);
+        execl(LANMEI_SERVICE, LANMEI_SERVICE, "--root", root.path().c_str(), "--listen",
+              listen.c_str(), "--database", with_password.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    // Stopped on every way out of the test, failed assertions included.
+    struct StopChild {
+        pid_t pid;
+        ~StopChild() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } stop_child{child};
+    FILE* lines = fdopen(output[0], "r");
+    std::string printed;
+    char line[1024];
+    while (printed.find("the gateway reads PostgreSQL") == std::string::npos &&
+           std::fgets(line, sizeof line, lines))
+        printed += line;
+    EXPECT_NE(printed.find("holds a password"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("database gateway on host " + fixture.server().socket_folder().string()),
+              std::string::npos)
+        << printed;
+
+    httplib::Client client("127.0.0.1", port);
+    auto reply =
+        client.Post(testsupport::gateway_query_target("select 版本 from sys where 大小 = 0"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(rt::gbk_to_utf8(reply->body), "版本々☆2.9");
+
+    kill(child, SIGTERM);
+    while (std::fgets(line, sizeof line, lines))
+        printed += line;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    stop_child.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+    EXPECT_EQ(printed.find(fixture.gateway_password()), std::string::npos) << printed;
+    std::fclose(lines);
+}

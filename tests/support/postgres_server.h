@@ -1,0 +1,50 @@
+// A PostgreSQL server of the test's own: a fresh cluster in a temp folder, reached only through
+// a Unix socket in that folder (no TCP), so that it never meets a cluster the machine runs
+// already. initdb and postgres refuse to run as root, so under root they run as "nobody". The
+// test process stays the server's parent: the server is stopped and its folder removed at the
+// end, and if the test dies the server gets SIGQUIT and stops at once.
+#pragma once
+
+#include "temp_dir.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class PostgresServer {
+  public:
+    // The folder of the server's programs (initdb, postgres); empty when they are not
+    // installed.
+    static std::filesystem::path programs();
+
+    // Throws std::runtime_error, with the server's log, when the server cannot start.
+    PostgresServer();
+    ~PostgresServer();
+    PostgresServer(const PostgresServer&) = delete;
+    PostgresServer& operator=(const PostgresServer&) = delete;
+
+    // The superuser's name.
+    static constexpr const char* admin = "lanmei_admin";
+    // "postgresql://USER@/DATABASE?host=…&port=…&passfile=…": the socket folder, and the
+    // password file that remember_password() fills; with a password, that password in the
+    // address instead of the file.
+    std::string address(const std::string& user, const std::string& database,
+                        const std::string& password = "") const;
+    const std::filesystem::path& socket_folder() const { return folder_.path(); }
+    // Lets address() sign in as `user` with `password`.
+    void remember_password(const std::string& user, const std::string& password);
+
+  private:
+    void stop();
+
+    TempDir folder_;
+    std::filesystem::path passfile_;
+    pid_t postmaster_ = -1;
+};
+
+// A random password of 32 hexadecimal digits.
+std::string random_password();
+
+} // namespace testsupport
