@@ -15,6 +15,7 @@ packages=(
   pulseaudio libasound2-plugins xdotool
   fonts-noto-cjk xvfb xauth x11-utils imagemagick curl
   desktop-file-utils zip
+  nginx
 )
 
 # Node's own builds carry npm; Debian's nodejs needs its npm package beside it.
