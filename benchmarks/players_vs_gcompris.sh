@@ -5,7 +5,8 @@
 #  - until the opening animation's first picture is on screen (the Flash player's area shows
 #    colour, where before it was white, grey or black; `wait_for_colour` looks every 5 ms):
 #    the poster when the movie about to play is the one it was drawn from,
-#  - until the animation first moves (the area changes),
+#  - until the animation first moves (the area changes; it is where the house grows out of
+#    the meadow in the first half second),
 #  - peak memory (PSS of the process and its children, the browser engine's processes
 #    included) while the animation plays for SECONDS seconds.
 # Medians of RUNS runs of later starts: a "data" folder beside the program that holds the
@@ -82,7 +83,7 @@ one_player_run() {
     "$player" >/dev/null 2>"$work/player.err" &
     pid=$!
     # The Flash player stands at 8,56 of the window's client area: look inside it.
-    times=$("$build/bin/wait_for_colour" "$start" "蓝莓小屋" 40 80 160 100) || {
+    times=$("$build/bin/wait_for_colour" "$start" "蓝莓小屋" 260 240 130 160) || {
         echo "lanmei: no window, or no colour in 30 s ($times)" >&2
         grep -v "^ALSA" "$work/player.err" | tail -n 5 >&2; kill "$pid"; return 1
     }
