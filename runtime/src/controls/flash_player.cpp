@@ -215,8 +215,10 @@ void watch_movie(FlashState& state, int generation, int patience_left_ms) {
 // Shows the pending movie on the stage, or leaves the stage empty when there is none.
 void show_pending_movie(FlashState& state) {
     const WebEngine* engine = web_engine();
-    if (!engine)
+    if (!engine) {
+        hide_poster(state); // nothing will replace it
         return;
+    }
     if (!state.view) {
         state.view = engine->create_view(state.face);
         if (state.poster)
