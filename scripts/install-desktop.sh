@@ -70,6 +70,9 @@ install_file() { # SOURCE TARGET MODE
 
 mkdir -p "$program_folder" "$data_home/applications"
 chmod 700 "$program_folder"
+# The program keeps its catalogs and what it fetched for next time in "data" beside itself;
+# it does not make the folder, so without it nothing would be kept.
+mkdir -p "$program_folder/data"
 install_file "$build/bin/lanmei" "$program_folder/lanmei" 755
 install_file "$build/bin/ks.swf" "$program_folder/ks.swf" 644
 install_file "$build/bin/Flvplayer.swf" "$program_folder/Flvplayer.swf" 644

@@ -12,7 +12,8 @@ cmake --build build
 # The player is one file (build/bin/lanmei) that reads and writes only its own directory; give
 # it a place of its own with the movies it expects beside it.
 run_dir=build/player
-mkdir -p "$run_dir"
+# "data" keeps the catalogs and what the player fetched for next time.
+mkdir -p "$run_dir/data"
 rm -f "$run_dir/lanmei" # a copy still running keeps its own file
 cp build/bin/lanmei "$run_dir/lanmei"
 cp build/bin/ks.swf build/bin/Flvplayer.swf "$run_dir/"

@@ -102,6 +102,7 @@ TEST(InstallDesktopTest, InstallsAValidDesktopProgramAndRemovesIt) {
         EXPECT_TRUE((fs::status(folder / "lanmei").permissions() & fs::perms::owner_exec) !=
                     fs::perms::none)
             << c.what;
+        EXPECT_TRUE(fs::is_directory(folder / "data")) << c.what << ": nothing kept for next time";
         for (const char* movie : {"ks.swf", "Flvplayer.swf"})
             EXPECT_EQ(read_file(folder / movie),
                       read_file(std::string(LANMEI_BINARY_DIR) + "/bin/" + movie))
