@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <random>
-#include <sqlite3.h>
 
 using namespace rt::literals;
 
@@ -210,15 +209,8 @@ class GatewayEndToEndTest : public GatewayTest {
   protected:
     void SetUp() override {
         GatewayTest::SetUp();
-        std::filesystem::create_directories(service.root().path() / "db");
         database = service.root().path() / "db" / "lanmei.sqlite";
-        sqlite3* db = nullptr;
-        sqlite3_open(database.c_str(), &db);
-        sqlite3_exec(db,
-                     "create table sys (版本 text, 下载地址 text);"
-                     "insert into sys values ('3.0', 'http://host/lmwz/lanmei-update.zip');",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        testsupport::write_version_database(database);
         gateway = std::make_unique<service::GatewayService>(database);
         service.service().set_gateway(
             [this](std::string_view ac, std::string_view sql) { return gateway->answer(ac, sql); });

@@ -11,6 +11,7 @@
 #include "support/gateway_request.h"
 #include "support/loopback.h"
 #include "support/postgres_server.h"
+#include "support/stop_child.h"
 #include "support/temp_dir.h"
 
 #include <csignal>
@@ -384,16 +385,7 @@ TEST(GatewayOnPostgresql, TheServiceProcessReadsItAndNeverPrintsThePassword) {
         _exit(127);
     }
     close(output[1]);
-    // Stopped on every way out of the test, failed assertions included.
-    struct StopChild {
-        pid_t pid;
-        ~StopChild() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } stop_child{child};
+    testsupport::StopChild stop_child{child};
     FILE* lines = fdopen(output[0], "r");
     std::string printed;
     char line[1024];

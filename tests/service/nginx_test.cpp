@@ -14,7 +14,6 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sqlite3.h>
 
 namespace fs = std::filesystem;
 using namespace rt::literals;
@@ -27,17 +26,6 @@ std::string movie_bytes() {
     for (int i = 0; bytes.size() < 300000; ++i)
         bytes += std::string("FWS\0", 4) + std::to_string(i);
     return bytes;
-}
-
-void create_database(const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db,
-                 "create table sys (版本 text, 下载地址 text);"
-                 "insert into sys values ('3.0', 'http://host/lmwz/lanmei-update.zip');",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 // The gateway's address (after the base) for an AC code and a statement (UTF-8), stamped with
@@ -70,7 +58,7 @@ class NginxTest : public ::testing::Test {
              {"gy.htm", "ks.swf", "song.mp3", "clip.flv", "list.ini", "clip.mp4", "notes.txt"})
             service.put(name, name);
         const fs::path database = service.root().path() / "db" / "lanmei.sqlite";
-        create_database(database);
+        testsupport::write_version_database(database);
         gateway = std::make_unique<service::GatewayService>(database);
         service.service().set_gateway(
             [this](std::string_view ac, std::string_view sql) { return gateway->answer(ac, sql); });

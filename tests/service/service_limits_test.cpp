@@ -7,7 +7,9 @@
 #include "runtime/text.h"
 #include "support/gateway_request.h"
 #include "support/loopback.h"
+#include "support/stop_child.h"
 #include "support/temp_dir.h"
+#include "support/test_service.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -15,23 +17,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void create_database(const fs::path& file) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db,
-                 "create table sys (版本 text, 下载地址 text);"
-                 "insert into sys values ('3.0', 'http://host/lmwz/lanmei-update.zip');",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
 
 // The content service with the gateway over a small database, on a free loopback port.
 class ServiceWithGateway {
@@ -40,7 +31,7 @@ class ServiceWithGateway {
                                 std::string public_address = "") {
         fs::create_directories(root.path() / "lmwz");
         fs::create_directories(root.path() / "db");
-        create_database(root.path() / "db" / "lanmei.sqlite");
+        testsupport::write_version_database(root.path() / "db" / "lanmei.sqlite");
         gateway =
             std::make_unique<service::GatewayService>(root.path() / "db" / "lanmei.sqlite", limits);
         service::ServiceOptions options;
@@ -252,7 +243,7 @@ TEST(PublishedAddress, APublicAddressWinsOverListenerAndHost) {
 TEST(ServiceProcess, PublicAddressOption) {
     testsupport::TempDir root;
     fs::create_directories(root.path() / "db");
-    create_database(root.path() / "db" / "lanmei.sqlite");
+    testsupport::write_version_database(root.path() / "db" / "lanmei.sqlite");
     int port = testsupport::unused_loopback_port();
     int output[2];
     ASSERT_EQ(pipe(output), 0);
@@ -267,16 +258,7 @@ TEST(ServiceProcess, PublicAddressOption) {
         _exit(127);
     }
     close(output[1]);
-    // Stopped on every way out of the test, failed assertions included.
-    struct StopChild {
-        pid_t pid;
-        ~StopChild() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } stop_child{child};
+    testsupport::StopChild stop_child{child};
     FILE* lines = fdopen(output[0], "r");
     char first[512] = {};
     ASSERT_TRUE(std::fgets(first, sizeof first, lines)) << "the service says where it serves";

@@ -5,6 +5,7 @@
 #include "loopback.h"
 #include "temp_dir.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,5 +27,9 @@ class TestService {
     TempDir root_;
     std::unique_ptr<service::ContentService> service_;
 };
+
+// A gateway database at `file` (folders made as needed) whose version table "sys" names
+// version 3.0 and an update address.
+void write_version_database(const std::filesystem::path& file);
 
 } // namespace testsupport
