@@ -134,12 +134,27 @@ std::vector<load::StartUpRequest> start_up_requests(const std::string& base_addr
     };
 }
 
+// Each crowd twice: every family making one start-up, the families joining within a second
+// (how long a start-up takes when that many come home at once), then start-ups back to back
+// for the run's time (how many requests the servers answer when that many never let up).
+enum class Phase { once, sustained };
+constexpr Phase phases[] = {Phase::once, Phase::sustained};
+constexpr auto once_bound = std::chrono::seconds(120);
+
+const char* phase_name(Phase phase) {
+    return phase == Phase::once ? "one start-up each" : "back to back";
+}
+
 struct SetupRun {
     std::string setup;
     int families = 0;
-    LoadFigures figures;
+    LoadFigures once;
+    LoadFigures sustained;
     long service_peak_kib = 0;
     long nginx_peak_kib = 0; // 0 when nginx did not take part
+    const LoadFigures& figures(Phase phase) const {
+        return phase == Phase::once ? once : sustained;
+    }
 };
 
 struct Summary {
@@ -169,12 +184,12 @@ Summary summarise(const LoadFigures& figures) {
     return summary;
 }
 
-void print_run(const SetupRun& run) {
-    const LoadFigures& figures = run.figures;
+void print_phase(const SetupRun& run, Phase phase) {
+    const LoadFigures& figures = run.figures(phase);
     const Summary summary = summarise(figures);
-    std::printf("\n%d families, %s: %.1f s, %llu requests, %.0f requests/s (static %.0f/s, "
+    std::printf("\n%d families, %s, %s: %.1f s, %llu requests, %.0f requests/s (static %.0f/s, "
                 "gateway %.0f/s), %.0f MB/s, %llu errors\n",
-                run.families, run.setup.c_str(), figures.seconds,
+                run.families, run.setup.c_str(), phase_name(phase), figures.seconds,
                 static_cast<unsigned long long>(summary.requests), summary.all_rate,
                 summary.static_rate, summary.gateway_rate,
                 static_cast<double>(figures.body_bytes) / 1e6 / figures.seconds,
@@ -190,45 +205,56 @@ void print_run(const SetupRun& run) {
             load::percentile(kind.milliseconds, 0.5), load::percentile(kind.milliseconds, 0.99),
             static_cast<unsigned long long>(kind.errors));
     }
+    for (const std::string& error : figures.first_errors)
+        std::printf("  error: %s\n", error.c_str());
+}
+
+void print_run(const SetupRun& run) {
+    for (Phase phase : phases)
+        print_phase(run, phase);
     std::printf("  peak RSS: lanmei-service %.1f MB",
                 static_cast<double>(run.service_peak_kib) / 1024);
     if (run.nginx_peak_kib > 0)
         std::printf(", nginx (master and workers) %.1f MB",
                     static_cast<double>(run.nginx_peak_kib) / 1024);
     std::printf("\n");
-    for (const std::string& error : figures.first_errors)
-        std::printf("  error: %s\n", error.c_str());
     std::fflush(stdout);
 }
 
 void print_tables(const std::vector<SetupRun>& runs) {
-    std::printf("\n| families | setup | requests/s (static + gateway) | static p50 / p99 ms | "
-                "gateway p50 / p99 ms | errors | peak RSS |\n|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "\n| families | setup | start-ups | requests/s (static + gateway) | static p50 / p99 "
+        "ms | gateway p50 / p99 ms | errors | peak RSS |\n"
+        "|---|---|---|---|---|---|---|---|\n");
     for (const SetupRun& run : runs) {
-        const Summary s = summarise(run.figures);
-        std::printf("| %d | %s | %.0f (%.0f + %.0f) | %.1f / %.1f | %.1f / %.1f | %llu | "
-                    "service %.0f MB",
-                    run.families, run.setup.c_str(), s.all_rate, s.static_rate, s.gateway_rate,
-                    s.static_p50, s.static_p99, s.gateway_p50, s.gateway_p99,
-                    static_cast<unsigned long long>(s.errors),
-                    static_cast<double>(run.service_peak_kib) / 1024);
-        if (run.nginx_peak_kib > 0)
-            std::printf(", nginx %.0f MB", static_cast<double>(run.nginx_peak_kib) / 1024);
-        std::printf(" |\n");
+        for (Phase phase : phases) {
+            const Summary s = summarise(run.figures(phase));
+            std::printf("| %d | %s | %s | %.0f (%.0f + %.0f) | %.1f / %.1f | %.1f / %.1f | %llu | "
+                        "service %.0f MB",
+                        run.families, run.setup.c_str(), phase_name(phase), s.all_rate,
+                        s.static_rate, s.gateway_rate, s.static_p50, s.static_p99, s.gateway_p50,
+                        s.gateway_p99, static_cast<unsigned long long>(s.errors),
+                        static_cast<double>(run.service_peak_kib) / 1024);
+            if (run.nginx_peak_kib > 0)
+                std::printf(", nginx %.0f MB", static_cast<double>(run.nginx_peak_kib) / 1024);
+            std::printf(" |\n");
+        }
     }
-    std::printf("\n| families | setup |");
+    std::printf("\n| families | setup | start-ups |");
     for (std::size_t k = 0; k < load::request_kind_count; ++k)
-        std::printf(" %s |", load::kind_name(static_cast<RequestKind>(k)));
-    std::printf("\n|---|---|");
+        std::printf(" %s p50 / p99 ms |", load::kind_name(static_cast<RequestKind>(k)));
+    std::printf("\n|---|---|---|");
     for (std::size_t k = 0; k < load::request_kind_count; ++k)
         std::printf("---|");
     std::printf("\n");
     for (const SetupRun& run : runs) {
-        std::printf("| %d | %s |", run.families, run.setup.c_str());
-        for (const load::KindFigures& kind : run.figures.kinds)
-            std::printf(" %.1f / %.1f |", load::percentile(kind.milliseconds, 0.5),
-                        load::percentile(kind.milliseconds, 0.99));
-        std::printf("\n");
+        for (Phase phase : phases) {
+            std::printf("| %d | %s | %s |", run.families, run.setup.c_str(), phase_name(phase));
+            for (const load::KindFigures& kind : run.figures(phase).kinds)
+                std::printf(" %.1f / %.1f |", load::percentile(kind.milliseconds, 0.5),
+                            load::percentile(kind.milliseconds, 0.99));
+            std::printf("\n");
+        }
     }
 }
 
@@ -245,8 +271,9 @@ void print_goals(const std::vector<SetupRun>& runs) {
             continue;
         if (const SetupRun* beside = find(run.families, true)) {
             const double ratio =
-                summarise(run.figures).static_rate / summarise(beside->figures).static_rate;
-            std::printf("  %4d families: static files %.2f x nginx's rate (goal >= %.1f): %s\n",
+                summarise(run.sustained).static_rate / summarise(beside->sustained).static_rate;
+            std::printf("  %4d families back to back: static files %.2f x nginx's rate (goal >= "
+                        "%.1f): %s\n",
                         run.families, ratio, static_rate_goal,
                         ratio >= static_rate_goal ? "met" : "MISSED");
         }
@@ -254,14 +281,16 @@ void print_goals(const std::vector<SetupRun>& runs) {
     for (const SetupRun& run : runs) {
         if (run.families != gateway_goal_families)
             continue;
-        const double p99 = summarise(run.figures).gateway_p99;
-        std::printf("  %4d families, %s: gateway p99 %.1f ms (goal < %.0f ms): %s\n", run.families,
-                    run.setup.c_str(), p99, gateway_p99_goal_ms,
-                    p99 < gateway_p99_goal_ms ? "met" : "MISSED");
+        for (Phase phase : phases) {
+            const double p99 = summarise(run.figures(phase)).gateway_p99;
+            std::printf("  %4d families %s, %s: gateway p99 %.1f ms (goal < %.0f ms): %s\n",
+                        run.families, phase_name(phase), run.setup.c_str(), p99,
+                        gateway_p99_goal_ms, p99 < gateway_p99_goal_ms ? "met" : "MISSED");
+        }
     }
     std::uint64_t errors = 0;
     for (const SetupRun& run : runs)
-        errors += summarise(run.figures).errors;
+        errors += summarise(run.once).errors + summarise(run.sustained).errors;
     std::printf("  errors in all runs: %llu (goal 0): %s\n",
                 static_cast<unsigned long long>(errors), errors == 0 ? "met" : "MISSED");
 }
@@ -292,15 +321,20 @@ void prepare_library(const fs::path& copy) {
     testsupport::write_bytes(copy / "lmwz" / fs::u8path(content_name), bytes);
 }
 
+void measure(SetupRun& run, int port, const std::vector<load::StartUpRequest>& start_up,
+             std::chrono::seconds duration) {
+    run.once = load::run_start_ups(port, start_up, run.families, 1, once_bound);
+    run.sustained = load::run_start_ups(port, start_up, run.families, 0, duration);
+}
+
 SetupRun run_service_setup(const fs::path& library, int families, std::chrono::seconds duration) {
     const int port = testsupport::unused_loopback_port();
     load::ServerProcess service(
         LANMEI_SERVICE,
         {"--root", library.string(), "--listen", "127.0.0.1:" + std::to_string(port)}, port);
-    SetupRun run{"(a) service + SQLite", families, {}, 0, 0};
-    run.figures = load::run_start_ups(
-        port, start_up_requests("http://127.0.0.1:" + std::to_string(port) + "/", library),
-        families, duration);
+    SetupRun run{"(a) service + SQLite", families, {}, {}, 0, 0};
+    measure(run, port, start_up_requests("http://127.0.0.1:" + std::to_string(port) + "/", library),
+            duration);
     run.service_peak_kib = load::peak_rss_kib(service.pid());
     return run;
 }
@@ -314,9 +348,8 @@ SetupRun run_nginx_setup(const fs::path& library, const std::string& gateway_add
                                  gateway_address},
                                 gateway_port);
     testsupport::NginxServer nginx(library, gateway_port);
-    SetupRun run{"(b) nginx + PostgreSQL", families, {}, 0, 0};
-    run.figures = load::run_start_ups(
-        nginx.port(), start_up_requests(nginx.base_address(), library), families, duration);
+    SetupRun run{"(b) nginx + PostgreSQL", families, {}, {}, 0, 0};
+    measure(run, nginx.port(), start_up_requests(nginx.base_address(), library), duration);
     run.service_peak_kib = load::peak_rss_kib(gateway.pid());
     run.nginx_peak_kib = load::peak_rss_with_children_kib(nginx.pid());
     return run;

@@ -21,6 +21,7 @@ constexpr const char* user_agent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows N
 struct Family {
     CURL* easy = nullptr;
     std::size_t step = 0;
+    int start_ups_done = 0;
     Clock::time_point joins;
     Clock::time_point sent;
     bool joined = false;
@@ -100,7 +101,7 @@ double percentile(std::vector<double> values, double share) {
 }
 
 LoadFigures run_start_ups(int port, const std::vector<StartUpRequest>& start_up, int families,
-                          std::chrono::milliseconds duration) {
+                          int start_ups, std::chrono::milliseconds duration) {
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!ready || start_up.empty() || families <= 0)
         throw std::runtime_error("cannot start the load");
@@ -174,7 +175,10 @@ LoadFigures run_start_ups(int port, const std::vector<StartUpRequest>& start_up,
             curl_multi_remove_handle(multi, easy);
             --in_flight;
             family->step = (family->step + 1) % start_up.size();
-            if (ended < stop_sending) {
+            if (family->step == 0)
+                ++family->start_ups_done;
+            const bool more = start_ups == 0 || family->start_ups_done < start_ups;
+            if (more && ended < stop_sending) {
                 send(*family, start_up[family->step], port, post_headers);
                 curl_multi_add_handle(multi, easy);
                 ++in_flight;

@@ -1,6 +1,6 @@
 // Many families starting the program at once, from one thread: each family makes the program's
 // start-up requests one after another, each on a fresh connection as the program makes them,
-// and starts over until the run's time is up. All families share one libcurl multi handle.
+// once or over and over until the run's time is up. All families share one libcurl multi handle.
 #pragma once
 
 #include <array>
@@ -49,11 +49,12 @@ struct LoadFigures {
     std::vector<std::string> first_errors; // a few, for the report
 };
 
-// Runs `families` families against http://127.0.0.1:port. Families join over the first
-// second; none starts a request after `duration`, and the run ends when the last request has
-// ended (each is bounded in time).
+// Runs `families` families against http://127.0.0.1:port; they join over the first second.
+// With `start_ups` above 0 each family makes that many start-ups and ends; with 0 each starts
+// over until `duration` has passed. No request starts after `duration`, and the run ends when
+// the last request has ended (each is bounded in time).
 LoadFigures run_start_ups(int port, const std::vector<StartUpRequest>& start_up, int families,
-                          std::chrono::milliseconds duration);
+                          int start_ups, std::chrono::milliseconds duration);
 
 // The value below which `share` of the values lie (0.5 for the median); 0 for no values.
 double percentile(std::vector<double> values, double share);
