@@ -251,8 +251,8 @@ bool ContentService::start() {
         });
     // Idle connections are kept open only briefly, so that stopping does not wait for them.
     server.set_keep_alive_timeout(1);
-    // Each connection holds a worker while it is open, idle ones kept alive too (nginx keeps a
-    // pool of them to the gateway), so there are more workers than a proxy keeps idle.
+    // Each connection holds a worker while it is open, kept-alive idle ones too, so a crowd of
+    // families needs more workers than httplib's default of 8.
     server.new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
     // Headers and body leave in separate writes; without this the body of a reply on a
     // kept-alive connection waits for the peer's delayed acknowledgement (40 ms).
