@@ -7,6 +7,7 @@
 #include <charconv>
 #include <fstream>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace service {
@@ -175,6 +176,11 @@ std::optional<std::string> base_address_for_host(std::string_view host_header) {
 
 namespace {
 
+constexpr std::size_t worker_threads = 32;
+// Connections waiting to be accepted. httplib listens with room for 5, and a crowd of families
+// connecting at once past that has its connections dropped and retried a second later.
+constexpr int listen_backlog = 511;
+
 bool is_wildcard_host(std::string_view host) {
     return host == "0.0.0.0" || host == "::";
 }
@@ -203,6 +209,7 @@ struct ContentService::Impl {
     httplib::Server server;
     std::thread thread;
     int bound_port = 0;
+    int listening_socket = -1;
     GatewayHandler gateway;
     std::function<void()> interrupt_gateway;
 };
@@ -244,6 +251,16 @@ bool ContentService::start() {
         });
     // Idle connections are kept open only briefly, so that stopping does not wait for them.
     server.set_keep_alive_timeout(1);
+    // Each connection holds a worker while it is open, kept-alive idle ones too, so a crowd of
+    // families needs more workers than httplib's default of 8.
+    server.new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
+    // Headers and body leave in separate writes; without this the body of a reply on a
+    // kept-alive connection waits for the peer's delayed acknowledgement (40 ms).
+    server.set_tcp_nodelay(true);
+    server.set_socket_options([&impl](int socket) {
+        httplib::default_socket_options(socket);
+        impl.listening_socket = socket;
+    });
 
     const std::string entry_route = exact_route(std::string("/") + entry_page);
     const std::string content_route = exact_route(std::string("/") + content_folder) + "(.+)";
@@ -316,6 +333,8 @@ bool ContentService::start() {
             server.bind_to_port(impl.options.host, impl.options.port) ? impl.options.port : -1;
     if (impl.bound_port <= 0)
         return false;
+    // On Linux a second listen() on a listening socket only changes its backlog.
+    listen(impl.listening_socket, listen_backlog);
     auto listening_ended = std::make_shared<std::atomic<bool>>(false);
     impl.thread = std::thread([&server, listening_ended] {
         server.listen_after_bind();

@@ -19,7 +19,6 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,15 +50,6 @@ void create_fixture(const fs::path& file) {
         throw std::runtime_error("cannot create the fixture database");
 }
 
-bool run_admin(const std::string& address, const std::string& sql) {
-    PGconn* conn = PQconnectdb(address.c_str());
-    PGresult* result = PQexec(conn, sql.c_str());
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-    PQclear(result);
-    PQfinish(conn);
-    return ok;
-}
-
 // The fixture in both databases, made once for the whole program: the PostgreSQL server
 // starts on first use and stops when the program ends.
 class Fixture {
@@ -84,26 +74,16 @@ class Fixture {
 
     void start_postgres() {
         server_ = std::make_unique<testsupport::PostgresServer>();
-        const std::string admin = testsupport::PostgresServer::admin;
-        if (!run_admin(server_->address(admin, "postgres"),
-                       std::string("create database ") + gateway_database))
-            throw std::runtime_error("cannot create the gateway's database");
-        gateway_password_ = testsupport::random_password();
-        server_->remember_password(gateway_role, gateway_password_);
-        testsupport::write_bytes(folder_.path() / "gateway-password", gateway_password_ + "\n");
         // The loader as operators run it.
-        const std::string command =
-            std::string(LANMEI_LOAD_POSTGRESQL) + " --from " + sqlite_file().string() +
-            " --admin '" + server_->address(admin, gateway_database) + "' --role " + gateway_role +
-            " --password-file " + (folder_.path() / "gateway-password").string() + " >/dev/null";
-        if (std::system(command.c_str()) != 0)
-            throw std::runtime_error("lanmei-load-postgresql failed");
+        const testsupport::PostgresServer::GatewayDatabase loaded = server_->load_gateway_database(
+            LANMEI_LOAD_POSTGRESQL, sqlite_file(), gateway_database, gateway_role);
+        gateway_password_ = loaded.password;
         // A table in the published schema that is not published: only its owner reads it.
-        if (!run_admin(server_->address(admin, gateway_database),
-                       "create table lanmei.secrets (value text);"
-                       "insert into lanmei.secrets values ('hidden')"))
+        if (!server_->run_as_admin(gateway_database,
+                                   "create table lanmei.secrets (value text);"
+                                   "insert into lanmei.secrets values ('hidden')"))
             throw std::runtime_error("cannot add the unpublished table");
-        postgres_address_ = server_->address(gateway_role, gateway_database);
+        postgres_address_ = loaded.address;
     }
 
     testsupport::TempDir folder_;

@@ -9,4 +9,7 @@ namespace testsupport {
 // "/db/miro2.asp?AC=…&SQL=…" for a query of the statement (UTF-8).
 std::string gateway_query_target(const std::string& statement_utf8);
 
+// "/db/miro2.asp?AC=…" for the server's time, the request the program makes twice at start-up.
+std::string gateway_time_target();
+
 } // namespace testsupport

@@ -29,6 +29,17 @@ int unused_loopback_port() {
     return port;
 }
 
+bool accepts_connections(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
 SilentServer::SilentServer() {
     listener_ = bound_loopback_socket(port_);
     listen(listener_, 16); // the kernel accepts; nobody ever reads or answers

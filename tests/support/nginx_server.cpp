@@ -3,16 +3,13 @@
 #include "loopback.h"
 #include "static_tree.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <grp.h>
-#include <netinet/in.h>
 #include <optional>
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,17 +31,6 @@ std::string filled(std::string text,
         for (size_t at = text.find(place); at != std::string::npos; at = text.find(place, at))
             text.replace(at, place.size(), value);
     return text;
-}
-
-bool accepts_connections(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return connected;
 }
 
 } // namespace

@@ -25,6 +25,8 @@ class NginxServer {
     NginxServer& operator=(const NginxServer&) = delete;
 
     int port() const { return port_; }
+    // The master process; its workers are its children.
+    pid_t pid() const { return pid_; }
     std::string base_address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
     std::string content_address() const { return base_address() + "lmwz/"; }
 

@@ -182,6 +182,47 @@ std::string PostgresServer::address(const std::string& user, const std::string& 
     return "postgresql://" + user + where + "&passfile=" + passfile_.string();
 }
 
+bool PostgresServer::run_as_admin(const std::string& database, const std::string& sql) const {
+    PGconn* conn = PQconnectdb(address(admin, database).c_str());
+    PGresult* result = PQexec(conn, sql.c_str());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    PQfinish(conn);
+    return ok;
+}
+
+PostgresServer::GatewayDatabase PostgresServer::load_gateway_database(const fs::path& loader,
+                                                                      const fs::path& sqlite_file,
+                                                                      const std::string& database,
+                                                                      const std::string& role) {
+    if (!run_as_admin("postgres", "create database " + database))
+        throw std::runtime_error("cannot create the database " + database);
+    GatewayDatabase loaded{address(role, database), random_password()};
+    remember_password(role, loaded.password);
+    // The loader reads the role's password from a file, never from its command line.
+    const fs::path password_file = folder_.path() / "gateway-password";
+    write_bytes(password_file, loaded.password + "\n");
+    fs::permissions(password_file, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string admin_address = address(admin, database);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here to exec.
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet < 0 || dup2(quiet, 1) < 0)
+            _exit(126);
+        execl(loader.c_str(), loader.c_str(), "--from", sqlite_file.c_str(), "--admin",
+              admin_address.c_str(), "--role", role.c_str(), "--password-file",
+              password_file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::remove(password_file);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("lanmei-load-postgresql failed");
+    return loaded;
+}
+
 void PostgresServer::remember_password(const std::string& user, const std::string& password) {
     std::ofstream out(passfile_, std::ios::app);
     out << "*:*:*:" << user << ":" << password << "\n";

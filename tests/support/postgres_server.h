@@ -35,6 +35,19 @@ class PostgresServer {
     const std::filesystem::path& socket_folder() const { return folder_.path(); }
     // Lets address() sign in as `user` with `password`.
     void remember_password(const std::string& user, const std::string& password);
+    // Runs statements as the superuser in `database`; true when they succeeded.
+    bool run_as_admin(const std::string& database, const std::string& sql) const;
+
+    // The gateway's database as operators make it: `database` created, then filled from
+    // `sqlite_file` by lanmei-load-postgresql (at `loader`), which sets up `role` with a fresh
+    // random password that address() remembers. Throws when a step fails.
+    struct GatewayDatabase {
+        std::string address; // the role's, through the password file
+        std::string password;
+    };
+    GatewayDatabase load_gateway_database(const std::filesystem::path& loader,
+                                          const std::filesystem::path& sqlite_file,
+                                          const std::string& database, const std::string& role);
 
   private:
     void stop();
