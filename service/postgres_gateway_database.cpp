@@ -24,8 +24,11 @@ constexpr Oid float8_type = 701;
 
 // How long a wait on the server lasts between looks at the stop flag.
 constexpr int poll_interval_ms = 100;
-// Idle connections kept for the next statements; more are closed after use.
-constexpr std::size_t max_idle_connections = 8;
+// Idle connections kept for the next statements; more are closed after use. As many as the
+// service has workers: a crowd keeps every worker asking, and a connection made anew costs an
+// authentication exchange (tens of milliseconds) on every statement past the kept ones.
+constexpr std::size_t max_idle_connections = 32;
+constexpr std::size_t warm_connections = 16;
 // The server ends a statement at the statement time; the gateway gives up on it this much
 // later in case the server never does (a pooler between them that drops session settings).
 constexpr auto server_grace = std::chrono::seconds(1);
@@ -228,7 +231,16 @@ bool postgres_address_has_password(const std::string& connection) {
 }
 
 PostgresGatewayDatabase::PostgresGatewayDatabase(std::string connection, GatewayLimits limits)
-    : connection_(std::move(connection)), limits_(limits) {}
+    : connection_(std::move(connection)), limits_(limits) {
+    // Connections made before the first families arrive: a crowd at once would otherwise wait
+    // for the server to start a session (and check a password) for each of its statements.
+    for (std::size_t made = 0; made < warm_connections; ++made) {
+        PGconn* conn = connect(connection_, limits_);
+        if (!conn)
+            break; // the server is not there yet: sessions start as statements come
+        idle_.push_back(conn);
+    }
+}
 
 PostgresGatewayDatabase::~PostgresGatewayDatabase() {
     for (PGconn* conn : idle_)
