@@ -24,7 +24,11 @@ if ! curl -fs "http://$host/lmxw.asp" >/dev/null; then
 fi
 
 cp "$build/bin/lanmei" "$build/bin/ks.swf" "$build/bin/Flvplayer.swf" "$work/"
-"$work/lanmei" >/dev/null 2>&1 &
+# The program unpacks into a temporary folder of the benchmark's own, gone with it; the sound
+# server is then named directly, since it is no longer found there.
+mkdir -m 700 "$work/run"
+pulse_server=$(pactl info 2>/dev/null | sed -n "s/^Server String: //p" || true)
+XDG_RUNTIME_DIR="$work/run" PULSE_SERVER=$pulse_server "$work/lanmei" >/dev/null 2>&1 &
 pid=$!
 window=
 for _ in $(seq 300); do

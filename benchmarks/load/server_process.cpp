@@ -1,6 +1,7 @@
 #include "server_process.h"
 
 #include "support/loopback.h"
+#include "support/stop_child.h"
 
 #include <chrono>
 #include <csignal>
@@ -81,16 +82,7 @@ ServerProcess::ServerProcess(const std::string& program, const std::vector<std::
 ServerProcess::~ServerProcess() {
     if (pid_ <= 0)
         return;
-    kill(pid_, SIGTERM);
-    const auto give_up_at = std::chrono::steady_clock::now() + stop_bound;
-    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > give_up_at) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            return;
-        }
-        std::this_thread::sleep_for(poll_interval);
-    }
+    testsupport::end_child(pid_, SIGTERM, stop_bound);
 }
 
 long peak_rss_kib(pid_t pid) {

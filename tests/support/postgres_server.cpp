@@ -1,4 +1,5 @@
 #include "postgres_server.h"
+#include "stop_child.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -160,16 +161,7 @@ void PostgresServer::stop() {
     if (postmaster_ <= 0)
         return;
     // Fast shutdown: open sessions are ended, the cluster is left consistent.
-    kill(postmaster_, SIGINT);
-    const auto deadline = std::chrono::steady_clock::now() + stop_bound;
-    while (waitpid(postmaster_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(postmaster_, SIGKILL);
-            waitpid(postmaster_, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(poll_interval);
-    }
+    end_child(postmaster_, SIGINT, stop_bound);
     postmaster_ = -1;
 }
 

@@ -35,7 +35,6 @@ struct FlashState : KindState {
     // The poster and the movie it stands in for; the picture is read when first shown.
     QByteArray poster_picture;
     QByteArray poster_movie_sha256;
-    QImage poster_image;
     PosterCover* poster = nullptr; // made when first shown
 };
 
@@ -150,11 +149,9 @@ void show_poster_if_its_movie(FlashState& state) {
         hide_poster(state);
         return;
     }
-    if (state.poster_image.isNull())
-        state.poster_image = QImage::fromData(state.poster_picture);
     if (!state.poster) {
         state.poster = new PosterCover(state.face);
-        state.poster->set_picture(state.poster_image);
+        state.poster->set_picture(QImage::fromData(state.poster_picture));
     }
     state.poster->show();
     state.poster->raise();
@@ -293,7 +290,6 @@ void FlashPlayer::set_poster(std::string_view picture, std::string_view movie_sh
     state.poster_picture = QByteArray(picture.data(), static_cast<qsizetype>(picture.size()));
     state.poster_movie_sha256 =
         QByteArray(movie_sha256.data(), static_cast<qsizetype>(movie_sha256.size()));
-    state.poster_image = QImage();
     delete state.poster;
     state.poster = nullptr;
 }

@@ -45,18 +45,18 @@ void PosterCover::paintEvent(QPaintEvent*) {
 namespace {
 
 // Watches a window for its next paint.
-class FirstPaintWatch : public QObject {
+class PaintWatch : public QObject {
   public:
-    FirstPaintWatch(QWidget* window, std::function<void()> action)
+    PaintWatch(QWidget* window, std::function<void()> action)
         : QObject(window), action_(std::move(action)) {
         window->installEventFilter(this);
-        QTimer::singleShot(longest_wait_ms, this, &FirstPaintWatch::run);
+        QTimer::singleShot(longest_wait_ms, this, &PaintWatch::run);
     }
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint)
-            QTimer::singleShot(after_paint_ms, this, &FirstPaintWatch::run);
+            QTimer::singleShot(after_paint_ms, this, &PaintWatch::run);
         return false;
     }
 
@@ -81,7 +81,7 @@ class FirstPaintWatch : public QObject {
 } // namespace
 
 void after_paint(QWidget* window, std::function<void()> action) {
-    new FirstPaintWatch(window, std::move(action));
+    new PaintWatch(window, std::move(action));
     // A window already on the screen paints again at once.
     if (window->isVisible())
         window->update();
