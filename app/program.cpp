@@ -1,6 +1,8 @@
 #include "program.h"
 
 #include "runtime/events.h"
+#include "runtime/message_box.h"
+#include "runtime/termination.h"
 #include "runtime/window.h"
 #include "startup.h"
 
@@ -13,6 +15,7 @@
 #include "parental/end_of_play.h"
 #include "parental/parents_page.h"
 #include "parental/play_clock.h"
+#include "parental/play_gate.h"
 #include "parental/play_record.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
@@ -33,27 +36,29 @@
 
 namespace app {
 
+void run_end_steps() {
+    parental::save_time_mark();    // with today's tally, the playing entry counted up to now
+    parental::close_play_record(); // which ends its row
+    net::discard_update_download();
+    rt::end_process(0);
+}
+
 void bind_main_window_handlers(rt::Window& window) {
     shell::set_category_lookup(catalog::categories_listing);
     shell::set_shown_category(catalog::shown_list_category);
-    // When the parent chose that play stops at its end: the entry ends, the players reset and
-    // the refusal shows, as for a new entry outside the allowed time.
-    parental::set_stop_play_action([] {
-        parental::record_play_end();
-        playback::play_item("");
+    shell::set_catalog_check(catalog::catalog_readable);
+    shell::set_restriction_check(parental::categories_restricted);
+    // When the parent chose that play stops at its end: the entry ends, the players reset, the
+    // child is told why and the opening animation plays.
+    parental::set_stop_play_action([](const std::string& words) {
+        playback::reset_players();
+        rt::message_box(words);
+        playback::play_refusal_substitute();
     });
     // A video in the FLV window would stand over the prompt and the panel.
     parental::set_uncover_action(playback::hide_flv_player);
     window.bind(rt::WindowEvent::Created, on_main_window_created);
-    // Nothing of the settings is saved at close, only the latest time seen, so that a clock
-    // moved back before the next start is not believed; the process ends leaving no update
-    // download behind.
-    window.bind(rt::WindowEvent::Destroying, [] {
-        parental::save_time_mark();
-        parental::close_play_record();
-        net::discard_update_download();
-        rt::end_process(0);
-    });
+    window.bind(rt::WindowEvent::Destroying, run_end_steps);
     catalog::bind_category_buttons(window);
     catalog::bind_search_box(window);
     parental::bind_settings_panel(window);
@@ -81,6 +86,9 @@ int run_program() {
     create_program_state();
     load_skin_engine();
     rt::init_application();
+    // Asked to end from outside (SIGTERM, SIGINT, SIGHUP, the session's end): the same end as
+    // closing the window.
+    rt::on_termination_request(run_end_steps);
     rt::Window window(shell::main_window_layout());
     shell::set_main_window(&window);
     bind_main_window_handlers(window);

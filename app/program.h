@@ -14,6 +14,11 @@ void create_program_state();
 // Runs the program; returns the exit code (0).
 int run_program();
 
+// The program's end, however it comes (the window closed, a termination signal, the session's
+// end): the playing entry's row, the time mark and today's tally are written, no update
+// download is left behind, and the process ends. Nothing else of the settings is saved.
+void run_end_steps();
+
 // Binds every module's handlers to the main window's events.
 void bind_main_window_handlers(rt::Window& window);
 

@@ -2,6 +2,9 @@
 // new one is written), and opening the parents' page over a year of records (chart, today's
 // total, the latest entries, the budget line). Run with QT_QPA_PLATFORM=offscreen.
 #include "parental/parents_page.h"
+#include "parental/play_budget.h"
+#include "parental/play_gate.h"
+#include "parental/play_meter.h"
 #include "parental/play_record.h"
 #include "parental/play_time_state.h"
 #include "runtime/clock.h"
@@ -62,9 +65,19 @@ void write_a_year() {
 void BM_RecordPlayEvent(benchmark::State& state) {
     int entry = 0;
     for (auto _ : state)
-        parental::record_play_start(1 + entry++ % 15, "小熊找蜂蜜.swf"_gbk);
+        parental::start_meter(1 + entry++ % 15, "小熊找蜂蜜.swf"_gbk, false);
 }
 BENCHMARK(BM_RecordPlayEvent)->Unit(benchmark::kMicrosecond);
+
+// One play request through the gate, with a budget on its category so that today's seconds
+// are read: what the program decides before every entry.
+void BM_DecidePlayRequest(benchmark::State& state) {
+    shell::main_window().control(parental::budget_box_name(1)).set_text("600");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parental::decide_play(1, "小熊找蜂蜜.swf"_gbk));
+    shell::main_window().control(parental::budget_box_name(1)).set_text("0");
+}
+BENCHMARK(BM_DecidePlayRequest)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenParentsPageWithAYearOfRecords(benchmark::State& state) {
     parental::close_play_record();

@@ -13,6 +13,14 @@
 namespace catalog {
 namespace {
 
+bool catalog_file_readable(const std::string& relative_path) {
+    const std::string path = rt::program_directory() + relative_path;
+    if (!rt::file_exists(path))
+        return false;
+    const std::string stored = rt::read_file(path);
+    return !stored.empty() && unscramble_catalog_text(stored, catalog_key()).key_ok;
+}
+
 // Whether the stored catalog at this program-relative path lists the name.
 bool catalog_lists(const std::string& relative_path, std::string_view name) {
     const std::string stored = rt::read_file(rt::program_directory() + relative_path);
@@ -42,6 +50,23 @@ std::vector<int> categories_listing(std::string_view name) {
         }
     }
     return flags;
+}
+
+bool catalog_readable(int flag) {
+    for (const shell::TopCategory& category : shell::top_categories())
+        if (category.number == flag && category.catalog)
+            return catalog_file_readable(rt::utf8_to_gbk(category.catalog));
+    if (flag != shell::parenting_flag)
+        return false;
+    const auto titles = shell::topic_page_titles();
+    for (const shell::TopicButton& topic : shell::topic_buttons()) {
+        const std::string path =
+            topic_catalog_path(topic.page, rt::utf8_to_gbk(titles[static_cast<size_t>(topic.page)]),
+                               rt::utf8_to_gbk(topic.caption));
+        if (!catalog_file_readable(path))
+            return false;
+    }
+    return true;
 }
 
 int shown_list_category() {

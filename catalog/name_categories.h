@@ -12,6 +12,10 @@ namespace catalog {
 // been refreshed since.
 std::vector<int> categories_listing(std::string_view name);
 
+// Whether every stored catalog of a category (1-15; 16: every topic's) is under "data" and
+// reads with this build's key.
+bool catalog_readable(int flag);
+
 // The open-flag number of the category whose list is shown: a bar category's own number, 16
 // for a topic catalog, 0 for the recent list, a search or no list.
 int shown_list_category();

@@ -2,13 +2,16 @@
 
 #include "catalog_state.h"
 #include "content_list.h"
+#include "name_categories.h"
 #include "recent_list.h"
 #include "runtime/files.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
+#include "shell/category_lookup.h"
 #include "shell/main_window.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace catalog {
@@ -61,8 +64,32 @@ void replace_file(const std::string& path, std::string_view bytes) {
         rt::delete_file(temporary);
 }
 
+bool category_open(int flag) {
+    return shell::main_window().find<rt::CheckBox>("选择框"_gbk + std::to_string(flag)).checked();
+}
+
+// While the parent restricts categories, a file in "data" is shown only when an open
+// category's catalog lists it: a renamed copy of a closed category's movie is no entry.
+std::string open_entries_only(std::string_view found_lines) {
+    if (!shell::categories_restricted())
+        return std::string(found_lines);
+    std::string kept;
+    while (!found_lines.empty()) {
+        const size_t end = found_lines.find("\r\n");
+        const size_t length = end == std::string_view::npos ? found_lines.size() : end + 2;
+        const std::string_view name =
+            found_lines.substr(0, end == std::string_view::npos ? length : end);
+        const std::vector<int> flags = categories_listing(name);
+        if (std::any_of(flags.begin(), flags.end(), category_open))
+            kept.append(found_lines.substr(0, length));
+        found_lines.remove_prefix(length);
+    }
+    return kept;
+}
+
 void show_search_results() {
-    const std::string& found = catalog_state().search_results;
+    std::string& found = catalog_state().search_results;
+    found = open_entries_only(found);
     replace_file(rt::program_directory() + std::string(search_list_path), newest_first(found));
     shell::main_window().control("分组框3"_gbk).hide();
     catalog_state().current_list_path = search_list_path;

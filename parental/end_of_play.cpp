@@ -1,5 +1,8 @@
 #include "end_of_play.h"
 
+#include "play_budget.h"
+#include "play_gate.h"
+#include "play_meter.h"
 #include "play_time_state.h"
 #include "runtime/controls.h"
 #include "runtime/notice.h"
@@ -55,34 +58,64 @@ std::string warning_text(int minutes_left) {
     return "小朋友，再玩"_gbk + std::to_string(minutes_left) + "分钟就要休息啦！"_gbk;
 }
 
+namespace {
+
+struct PlayEnd {
+    bool reached = false;          // play must end now
+    std::optional<long long> left; // seconds until it must, while it need not yet
+    std::string words;             // what the child is told when it ends
+};
+
+// The earliest end: the window's (or midnight's), or the playing entry's category's minutes.
+PlayEnd play_end(bool allowed, const rt::LocalDateTime& now) {
+    PlayEnd end;
+    if (!allowed) {
+        end.reached = true;
+        end.words = refusal_message();
+        return end;
+    }
+    end.left = seconds_until_end(read_play_time_settings(shell::main_window()), now);
+    const std::optional<int> category = metered_category();
+    if (category && !meter_paused()) {
+        const std::optional<std::int64_t> budget_left = seconds_left_today(*category);
+        if (budget_left && (!end.left || *budget_left < *end.left)) {
+            end.left = *budget_left;
+            end.words = budget_spent_words(*category);
+            end.reached = *budget_left <= 0;
+        }
+    }
+    return end;
+}
+
+} // namespace
+
 void watch_end_of_play(bool allowed, const rt::LocalDateTime& now) {
     rt::Window& window = shell::main_window();
     PlayTimeState& state = play_time_state();
     const EndOfPlayOptions options = read_end_of_play_options(window);
     const std::int64_t now_ms = rt::monotonic_ms();
+    const PlayEnd end = play_end(allowed, now);
 
-    if (allowed) {
-        state.stop_due_ms.reset(); // the parent opened the window again
-        const std::optional<long long> left =
-            seconds_until_end(read_play_time_settings(window), now);
+    if (!end.reached) {
+        state.stop_due_ms.reset(); // the parent opened the window again, or granted more
         const bool within_warning =
-            options.warning_minutes > 0 && left && *left <= options.warning_minutes * 60LL;
+            options.warning_minutes > 0 && end.left && *end.left <= options.warning_minutes * 60LL;
         if (within_warning && !state.warned) {
             // A notice over the stage; what plays goes on.
             rt::show_notice(window.control("Flash播放器1"_gbk),
-                            warning_text(static_cast<int>((*left + 59) / 60)), 15);
+                            warning_text(static_cast<int>((*end.left + 59) / 60)), 15);
         }
         state.warned = within_warning;
     } else if (state.was_allowed && options.stop_at_end) {
         // The end has just come: the grace starts.
         state.stop_due_ms = now_ms + options.stop_after_minutes * 60'000LL;
     }
-    state.was_allowed = allowed;
+    state.was_allowed = !end.reached;
 
-    if (!allowed && state.stop_due_ms && now_ms >= *state.stop_due_ms) {
+    if (end.reached && state.stop_due_ms && now_ms >= *state.stop_due_ms) {
         state.stop_due_ms.reset();
         if (stop_play_action)
-            stop_play_action();
+            stop_play_action(end.words);
     }
 }
 

@@ -1,7 +1,8 @@
 // What happens as play time ends, as the parent chose on the panel: a friendly warning some
 // minutes before (0: none, the default), and at the end either letting what plays finish (the
-// default) or stopping it after a grace of some minutes. "The end" is the window's end time, or
-// midnight into a weekday that is not ticked.
+// default) or stopping it after a grace of some minutes. "The end" is the earliest of the
+// window's end time, midnight into a weekday that is not ticked, and the playing entry's
+// category running out of its minutes.
 #pragma once
 
 #include "play_time_policy.h"
@@ -22,9 +23,9 @@ EndOfPlayOptions read_end_of_play_options(const rt::Window& window);
 std::optional<long long> seconds_until_end(const PlayTimeSettings& settings,
                                            const rt::LocalDateTime& now);
 
-// The playing entry's end: the players reset and the refusal shown (the entry hands in the
-// play routine's refusal, which parental cannot reach).
-using StopPlayAction = void (*)();
+// The playing entry's end: the players reset and these words (GBK) shown (the entry hands in
+// the play routine's reset, which parental cannot reach).
+using StopPlayAction = void (*)(const std::string& words);
 void set_stop_play_action(StopPlayAction action);
 
 // Runs at every tick of 时钟4 after the evaluation: warns, and stops what plays when due.

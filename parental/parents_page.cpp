@@ -1,5 +1,6 @@
 #include "parents_page.h"
 
+#include "day_tally.h"
 #include "play_budget.h"
 #include "play_clock.h"
 #include "play_time_policy.h"
@@ -55,6 +56,10 @@ std::string outcome_text(PlayOutcome outcome) {
         return "栏目已关闭"_gbk;
     case PlayOutcome::RefusedBudget:
         return "今天限时用完"_gbk;
+    case PlayOutcome::CouldNotPlay:
+        return "没能播放"_gbk;
+    case PlayOutcome::RefusedNoRecord:
+        return "记录无法保存"_gbk;
     }
     return {};
 }
@@ -117,7 +122,7 @@ void fill_chart(rt::Window& window, std::int64_t today) {
 
 void fill_today(rt::Window& window, std::int64_t today) {
     std::int64_t played = 0;
-    for (std::int64_t seconds : seconds_played_since(today))
+    for (std::int64_t seconds : seconds_counted_today(today))
         played += seconds;
     const PlayTimeSettings settings = read_play_time_settings(window);
     const TimeWindow& t = settings.times;
@@ -134,26 +139,70 @@ void fill_today(rt::Window& window, std::int64_t today) {
                   std::to_string(open_minutes) + " 分钟"_gbk);
 }
 
+// "3小时5分钟": how far the computer's clock was moved.
+std::string amount_text(std::int64_t seconds) {
+    const std::int64_t minutes = (seconds < 0 ? -seconds : seconds) / 60;
+    if (minutes < 60)
+        return std::to_string(minutes) + "分钟"_gbk;
+    return std::to_string(minutes / 60) + "小时"_gbk + std::to_string(minutes % 60) + "分钟"_gbk;
+}
+
+std::string note_text(const RecordNote& note) {
+    if (note.kind == NoteKind::WrongPassword)
+        return "家长密码输错（连续第"_gbk + std::to_string(note.amount) + "次）"_gbk;
+    return (note.amount > 0 ? "电脑时间被调快了"_gbk : "电脑时间被调慢了"_gbk) +
+           amount_text(note.amount) + "，没有采用"_gbk;
+}
+
+// The latest entries and, among them by time, what else the parent should know: the
+// computer's clock moved, a wrong password.
 void fill_latest(rt::Window& window) {
     auto list = window.find<rt::ListView>("超级列表框2"_gbk);
     list.remove_all_rows();
-    for (const PlayEntry& entry : latest_entries(latest_count)) {
+    const std::vector<PlayEntry> entries = latest_entries(latest_count);
+    const std::vector<RecordNote> notes = latest_notes(latest_count);
+    size_t entry = 0, note = 0;
+    while (static_cast<int>(entry + note) < latest_count &&
+           (entry < entries.size() || note < notes.size())) {
         const int row = list.add_row();
-        list.set_cell(row, 0, short_start_text(entry.start));
+        if (note < notes.size() &&
+            (entry == entries.size() || notes[note].at > entries[entry].start)) {
+            list.set_cell(row, 0, short_start_text(notes[note].at));
+            list.set_cell(row, 1, "-");
+            list.set_cell(row, 3, note_text(notes[note]));
+            ++note;
+            continue;
+        }
+        const PlayEntry& played = entries[entry++];
+        list.set_cell(row, 0, short_start_text(played.start));
         list.set_cell(row, 1,
-                      entry.outcome == PlayOutcome::Played ? duration_text(entry.seconds) : "-");
-        list.set_cell(row, 2, category_caption(entry.category));
-        list.set_cell(row, 3, entry.name);
-        list.set_cell(row, 4, outcome_text(entry.outcome));
+                      played.outcome == PlayOutcome::Played ? duration_text(played.seconds) : "-");
+        list.set_cell(row, 2, category_caption(played.category));
+        list.set_cell(row, 3, played.name);
+        list.set_cell(row, 4, outcome_text(played.outcome));
     }
+}
+
+// The record itself: kept or not, and whether it lost today's minutes behind the program's
+// back (the larger figure counts all the same).
+void fill_record_warning(rt::Window& window, std::int64_t today) {
+    std::string warning;
+    if (!play_record_available())
+        warning = "播放记录无法保存，限时的栏目暂停开放"_gbk;
+    else if (record_lost_today(today))
+        warning = "播放记录被改动过，按较多的时间计算"_gbk;
+    window.control("标签18"_gbk).set_text(warning);
 }
 
 void fill_budget_state(rt::Window& window) {
     const int category = chosen_category();
     const std::optional<std::int64_t> left = seconds_left_today(category);
-    window.control("标签15"_gbk)
-        .set_text(left ? "还可以玩 "_gbk + std::to_string(*left / 60) + " 分钟"_gbk
-                       : "今天不限时"_gbk);
+    std::string text = "今天不限时"_gbk;
+    if (left && *left >= 0)
+        text = "还可以玩 "_gbk + std::to_string(*left / 60) + " 分钟"_gbk;
+    else if (left)
+        text = "超出 "_gbk + std::to_string((-*left + 59) / 60) + " 分钟"_gbk;
+    window.control("标签15"_gbk).set_text(text);
 }
 
 // A spreadsheet runs a cell that starts like a formula: a name from the service never does.
@@ -199,6 +248,7 @@ void refresh_parents_page() {
     fill_today(window, today);
     fill_latest(window);
     fill_budget_state(window);
+    fill_record_warning(window, today);
 }
 
 void open_parents_page() {

@@ -1,7 +1,7 @@
 #include "play_budget.h"
 
+#include "day_tally.h"
 #include "play_clock.h"
-#include "play_time_policy.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "shell/main_window.h"
@@ -25,9 +25,6 @@ std::string budget_box_name(int category) {
     return "编辑框"_gbk + std::to_string(first_budget_box + category);
 }
 
-namespace {
-
-// The live budget of a category in minutes; 0 for none and for the parenting topics.
 int budget_minutes(int category) {
     if (!has_budget_slot(category))
         return 0;
@@ -35,7 +32,12 @@ int budget_minutes(int category) {
     return std::max(box.position(), 0);
 }
 
-} // namespace
+bool any_budget() {
+    for (int category = 1; category <= budgeted_categories; ++category)
+        if (budget_minutes(category) > 0)
+            return true;
+    return false;
+}
 
 std::int64_t today_start() {
     rt::LocalDateTime midnight = play_moment().when;
@@ -50,24 +52,12 @@ std::optional<std::int64_t> seconds_left_today(int category) {
     const std::int64_t day = today_start();
     const std::int64_t allowed =
         (static_cast<std::int64_t>(budget) + granted_minutes(day, category)) * 60;
-    const std::int64_t played = seconds_played_since(day).at(static_cast<size_t>(category));
-    return std::max<std::int64_t>(allowed - played, 0);
+    return allowed - seconds_counted_today(day).at(static_cast<size_t>(category));
 }
 
 bool budget_used_up(int category) {
     const std::optional<std::int64_t> left = seconds_left_today(category);
     return left && *left <= 0;
-}
-
-PlayOutcome play_refusal(int category) {
-    if (!evaluate_play_time_policy()) {
-        const PlayTimeSettings settings = read_play_time_settings(shell::main_window());
-        const int weekday = play_moment().when.weekday % 7;
-        return settings.allowed_weekdays.at(static_cast<size_t>(weekday))
-                   ? PlayOutcome::RefusedWindow
-                   : PlayOutcome::RefusedWeekday;
-    }
-    return budget_used_up(category) ? PlayOutcome::RefusedBudget : PlayOutcome::Played;
 }
 
 void grant_minutes_today(int category, int minutes) {

@@ -1,6 +1,7 @@
 #include "play_record.h"
 
 #include "play_clock.h"
+#include "play_meter.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
@@ -15,11 +16,10 @@ namespace {
 using namespace rt::literals;
 
 // Version 1 kept the plays alone; version 2 adds the parent's grants and the index by start
-// that the page's queries walk.
-constexpr int schema_version = 2;
+// that the page's queries walk; version 3 the notes for the parent.
+constexpr int schema_version = 3;
 constexpr int category_slots = 17; // open-flag numbers 1-16, and 0 for none
 constexpr std::int64_t seconds_per_day = 86400;
-constexpr std::int64_t progress_interval_ms = 60 * 1000;
 constexpr std::int64_t records_kept_days = 366;
 
 const char* const create_version_1 = "CREATE TABLE IF NOT EXISTS plays("
@@ -33,18 +33,16 @@ const char* const upgrade_to_version_2 =
     "CREATE INDEX IF NOT EXISTS plays_by_start ON plays(start);"
     "CREATE TABLE IF NOT EXISTS grants("
     " day INTEGER NOT NULL, category INTEGER NOT NULL, minutes INTEGER NOT NULL);";
-
-struct PlayingEntry {
-    sqlite3_int64 row = 0;
-    std::int64_t started_ms = 0;
-    std::int64_t written_ms = 0;
-    bool media_seen_playing = false;
-};
+const char* const upgrade_to_version_3 = "CREATE TABLE IF NOT EXISTS notes("
+                                         " at INTEGER NOT NULL,"
+                                         " kind INTEGER NOT NULL,"
+                                         " amount INTEGER NOT NULL);";
 
 struct RecordState {
     sqlite3* db = nullptr;
     bool tried = false;
-    std::optional<PlayingEntry> playing;
+    // The last write failed: a record that lost a write may be losing the child's minutes.
+    bool write_failed = false;
 };
 
 RecordState& record_state() {
@@ -76,13 +74,10 @@ bool bring_up_to_date(sqlite3* db, int version) {
     if (!run(db, "BEGIN IMMEDIATE;"))
         return false;
     bool ok = run(db, create_version_1) && run(db, upgrade_to_version_2) &&
+              run(db, upgrade_to_version_3) &&
               run(db, ("PRAGMA user_version = " + std::to_string(schema_version) + ";").c_str());
     run(db, ok ? "COMMIT;" : "ROLLBACK;");
     return ok;
-}
-
-std::int64_t now_seconds() {
-    return rt::seconds_since_1970(play_moment().when);
 }
 
 struct Opened {
@@ -100,9 +95,11 @@ Opened open_at(const std::string& native) {
     sqlite3_busy_timeout(db, 200);
     const int version = user_version(db);
     // WAL with NORMAL sync: a write costs no disk flush on the GUI thread, and a program ended
-    // by force loses at most the last write.
-    if (version < 0 || !run(db, "PRAGMA journal_mode=WAL;") ||
-        !run(db, "PRAGMA synchronous=NORMAL;") || !bring_up_to_date(db, version)) {
+    // by force loses at most the last write. A file the system lets us read but not write is
+    // no record.
+    if (version < 0 || sqlite3_db_readonly(db, "main") != 0 ||
+        !run(db, "PRAGMA journal_mode=WAL;") || !run(db, "PRAGMA synchronous=NORMAL;") ||
+        !bring_up_to_date(db, version)) {
         sqlite3_close(db);
         return {nullptr, version < 0};
     }
@@ -119,17 +116,16 @@ sqlite3* database() {
     state.tried = true;
     const std::string native = rt::native_path(play_record_path());
     Opened opened = open_at(native);
-    if (opened.not_a_database) {
+    if (opened.not_a_database && rt::file_exists(play_record_path())) {
         rt::rename_file(play_record_path(), play_record_path() + ".damaged");
         rt::delete_file(play_record_path() + "-wal");
         rt::delete_file(play_record_path() + "-shm");
         opened = open_at(native);
     }
     state.db = opened.db;
-    // Records are kept for a year. The database opens at the first play request or the
-    // parent's page, never on the way to the window.
+    // Records are kept for a year.
     if (state.db)
-        prune_entries_before(now_seconds() - records_kept_days * seconds_per_day);
+        prune_entries_before(play_moment_seconds() - records_kept_days * seconds_per_day);
     return state.db;
 }
 
@@ -167,27 +163,11 @@ class Statement {
     sqlite3_stmt* statement_ = nullptr;
 };
 
-std::int64_t played_seconds(const PlayingEntry& entry) {
-    return (rt::monotonic_ms() - entry.started_ms) / 1000;
-}
-
-void write_seconds(const PlayingEntry& entry) {
-    Statement update(database(), "UPDATE plays SET seconds = ? WHERE id = ?;");
-    if (update)
-        update.bind(1, played_seconds(entry)).bind(2, entry.row).done();
-}
-
-// Names are kept as UTF-8, so that the export and any other reader see text.
-std::int64_t insert(int category, std::string_view name, PlayOutcome outcome) {
-    Statement insert(database(), "INSERT INTO plays(start, seconds, category, name, outcome)"
-                                 " VALUES(?, 0, ?, ?, ?);");
-    if (!insert)
-        return 0;
-    insert.bind(1, now_seconds())
-        .bind(2, category)
-        .bind(3, rt::gbk_to_utf8(name))
-        .bind(4, static_cast<std::int64_t>(outcome));
-    return insert.done() ? sqlite3_last_insert_rowid(database()) : 0;
+// A write that must land: its failure makes the record unavailable until it opens again.
+bool write(Statement& statement) {
+    const bool landed = statement.done() && sqlite3_changes(database()) > 0;
+    record_state().write_failed = !landed;
+    return landed;
 }
 
 PlayEntry entry_of(const Statement& row) {
@@ -200,30 +180,33 @@ PlayEntry entry_of(const Statement& row) {
     return entry;
 }
 
-// The seconds of the entry playing, up to now, where the record holds fewer.
-std::int64_t playing_seconds_beyond_record(sqlite3_int64 row, std::int64_t recorded) {
-    const auto& playing = record_state().playing;
-    if (!playing || playing->row != row)
-        return 0;
-    return std::max<std::int64_t>(played_seconds(*playing) - recorded, 0);
-}
-
 // Every entry played (not refused) that started at `since` or later: its start, category and
 // seconds, the entry playing counted up to now.
 template <typename Visit> void for_each_played_since(std::int64_t since, Visit visit) {
-    Statement rows(database(), "SELECT id, start, category, seconds FROM plays"
+    advance_meter();
+    Statement rows(database(), "SELECT start, category, seconds FROM plays"
                                " WHERE start >= ? AND outcome = 0;");
     if (!rows)
         return;
     rows.bind(1, since);
     while (rows.step()) {
-        const auto category = static_cast<size_t>(rows.integer(2));
-        if (category >= static_cast<size_t>(category_slots))
-            continue;
-        const std::int64_t recorded = rows.integer(3);
-        visit(rows.integer(1), category,
-              recorded + playing_seconds_beyond_record(rows.integer(0), recorded));
+        const auto category = static_cast<size_t>(rows.integer(1));
+        if (category < static_cast<size_t>(category_slots))
+            visit(rows.integer(0), category, rows.integer(2));
     }
+}
+
+std::vector<PlayEntry> entries_in_order(const char* sql, std::optional<int> count) {
+    advance_meter();
+    std::vector<PlayEntry> entries;
+    Statement rows(database(), sql);
+    if (!rows)
+        return entries;
+    if (count)
+        rows.bind(1, *count);
+    while (rows.step())
+        entries.push_back(entry_of(rows));
+    return entries;
 }
 
 } // namespace
@@ -232,48 +215,89 @@ std::string play_record_path() {
     return rt::program_directory() + "\\播放记录.db"_gbk;
 }
 
-void record_play_end() {
-    RecordState& state = record_state();
-    if (!state.playing)
-        return;
-    write_seconds(*state.playing);
-    state.playing.reset();
+bool play_record_available() {
+    return database() != nullptr && !record_state().write_failed;
 }
 
-void record_play_start(int category, std::string_view name) {
-    record_play_end();
-    const std::int64_t row = insert(category, name, PlayOutcome::Played);
-    if (row == 0)
-        return;
-    const std::int64_t now_ms = rt::monotonic_ms();
-    record_state().playing = PlayingEntry{row, now_ms, now_ms, false};
+// Names are kept as UTF-8, so that the export and any other reader see text.
+std::int64_t insert_play_row(std::int64_t start, int category, std::string_view name,
+                             PlayOutcome outcome) {
+    Statement insert(database(), "INSERT INTO plays(start, seconds, category, name, outcome)"
+                                 " VALUES(?, 0, ?, ?, ?);");
+    if (!insert) {
+        record_state().write_failed = true;
+        return 0;
+    }
+    insert.bind(1, start)
+        .bind(2, category)
+        .bind(3, rt::gbk_to_utf8(name))
+        .bind(4, static_cast<std::int64_t>(outcome));
+    return write(insert) ? sqlite3_last_insert_rowid(database()) : 0;
+}
+
+void write_row_seconds(std::int64_t row, std::int64_t seconds) {
+    Statement update(database(), "UPDATE plays SET seconds = ? WHERE id = ?;");
+    if (update) {
+        update.bind(1, seconds).bind(2, row);
+        write(update);
+    }
+}
+
+void write_row_outcome(std::int64_t row, PlayOutcome outcome) {
+    Statement update(database(), "UPDATE plays SET outcome = ?, seconds = 0 WHERE id = ?;");
+    if (update) {
+        update.bind(1, static_cast<std::int64_t>(outcome)).bind(2, row);
+        write(update);
+    }
 }
 
 void record_refusal(int category, std::string_view name, PlayOutcome why) {
-    record_play_end();
-    insert(category, name, why);
+    insert_play_row(play_moment_seconds(), category, name, why);
 }
 
-void note_play_progress() {
-    auto& playing = record_state().playing;
-    if (!playing || rt::monotonic_ms() - playing->written_ms < progress_interval_ms)
-        return;
-    write_seconds(*playing);
-    playing->written_ms = rt::monotonic_ms();
+std::optional<int> last_category_counted(std::string_view name) {
+    Statement last(database(), "SELECT category FROM plays WHERE name = ? AND outcome = 0"
+                               " AND category > 0 ORDER BY id DESC LIMIT 1;");
+    if (!last)
+        return std::nullopt;
+    last.bind(1, rt::gbk_to_utf8(name));
+    if (!last.step())
+        return std::nullopt;
+    return static_cast<int>(last.integer(0));
 }
 
-void note_media_state(bool playing, bool ended) {
-    auto& entry = record_state().playing;
-    if (!entry)
-        return;
-    if (playing)
-        entry->media_seen_playing = true;
-    else if (ended && entry->media_seen_playing)
-        record_play_end();
+namespace {
+void insert_note(std::int64_t at, NoteKind kind, std::int64_t amount) {
+    Statement insert(database(), "INSERT INTO notes(at, kind, amount) VALUES(?, ?, ?);");
+    if (insert) {
+        insert.bind(1, at).bind(2, static_cast<std::int64_t>(kind)).bind(3, amount);
+        write(insert);
+    }
+}
+} // namespace
+
+void note_clock_jump(std::int64_t at, std::int64_t off_by_seconds) {
+    insert_note(at, NoteKind::ClockJump, off_by_seconds);
+}
+
+void note_wrong_password(std::int64_t at, int tries_in_a_row) {
+    insert_note(at, NoteKind::WrongPassword, tries_in_a_row);
+}
+
+std::vector<RecordNote> latest_notes(int count) {
+    std::vector<RecordNote> notes;
+    Statement rows(database(), "SELECT at, kind, amount FROM notes ORDER BY at DESC, rowid DESC"
+                               " LIMIT ?;");
+    if (!rows)
+        return notes;
+    rows.bind(1, count);
+    while (rows.step())
+        notes.push_back({rows.integer(0), static_cast<NoteKind>(rows.integer(1)), rows.integer(2)});
+    return notes;
 }
 
 void close_play_record() {
-    record_play_end();
+    end_meter();
     RecordState& state = record_state();
     sqlite3_close(state.db);
     state = RecordState{};
@@ -300,34 +324,23 @@ std::vector<std::vector<double>> minutes_by_day(std::int64_t today_start, int da
 }
 
 std::vector<PlayEntry> latest_entries(int count) {
-    std::vector<PlayEntry> entries;
-    Statement rows(database(), "SELECT start, seconds, category, name, outcome, id FROM plays"
-                               " ORDER BY start DESC, id DESC LIMIT ?;");
-    if (!rows)
-        return entries;
-    rows.bind(1, count);
-    while (rows.step()) {
-        entries.push_back(entry_of(rows));
-        entries.back().seconds += playing_seconds_beyond_record(rows.integer(5), rows.integer(1));
-    }
-    return entries;
+    return entries_in_order("SELECT start, seconds, category, name, outcome FROM plays"
+                            " ORDER BY start DESC, id DESC LIMIT ?;",
+                            count);
 }
 
 std::vector<PlayEntry> all_entries() {
-    std::vector<PlayEntry> entries;
-    Statement rows(database(), "SELECT start, seconds, category, name, outcome, id FROM plays"
-                               " ORDER BY start, id;");
-    while (rows.step()) {
-        entries.push_back(entry_of(rows));
-        entries.back().seconds += playing_seconds_beyond_record(rows.integer(5), rows.integer(1));
-    }
-    return entries;
+    return entries_in_order("SELECT start, seconds, category, name, outcome FROM plays"
+                            " ORDER BY start, id;",
+                            std::nullopt);
 }
 
 void record_grant(std::int64_t day_start, int category, int minutes) {
     Statement insert(database(), "INSERT INTO grants(day, category, minutes) VALUES(?, ?, ?);");
-    if (insert)
-        insert.bind(1, day_start).bind(2, category).bind(3, minutes).done();
+    if (insert) {
+        insert.bind(1, day_start).bind(2, category).bind(3, minutes);
+        write(insert);
+    }
 }
 
 int granted_minutes(std::int64_t day_start, int category) {
@@ -340,12 +353,13 @@ int granted_minutes(std::int64_t day_start, int category) {
 }
 
 void prune_entries_before(std::int64_t before) {
-    Statement drop_plays(database(), "DELETE FROM plays WHERE start < ?;");
-    if (drop_plays)
-        drop_plays.bind(1, before).done();
-    Statement drop_grants(database(), "DELETE FROM grants WHERE day < ?;");
-    if (drop_grants)
-        drop_grants.bind(1, before).done();
+    for (const char* sql :
+         {"DELETE FROM plays WHERE start < ?;", "DELETE FROM grants WHERE day < ?;",
+          "DELETE FROM notes WHERE at < ?;"}) {
+        Statement drop(database(), sql);
+        if (drop)
+            drop.bind(1, before).done();
+    }
 }
 
 } // namespace parental

@@ -2,7 +2,7 @@
 
 #include "end_of_play.h"
 #include "play_clock.h"
-#include "play_record.h"
+#include "play_meter.h"
 #include "play_time_state.h"
 #include "runtime/files.h"
 #include "runtime/message_box.h"
@@ -52,6 +52,7 @@ Evaluation evaluate() {
     const PlayMoment moment = play_moment();
     bool allowed = play_allowed_at(read_play_time_settings(window), moment.when);
     play_time_state().play_allowed = allowed ? 1 : 0;
+    keep_time_mark_fresh();
     // The panel says which clock decides.
     window.control("标签12"_gbk).set_text(moment.from_server ? "服务器时间"_gbk : "本机时间"_gbk);
     return {allowed, moment.when};
@@ -66,11 +67,12 @@ bool evaluate_play_time_policy() {
 void bind_play_time_timer(rt::Window& window) {
     window.bind("时钟4"_gbk, rt::ControlEvent::Tick, [] {
         const Evaluation evaluation = evaluate();
-        watch_end_of_play(evaluation.allowed, evaluation.when);
-        // The record notes the end of the media, and how long the entry has played so far.
+        // The meter follows the media player (its events may have come before the entry was
+        // metered) and counts the seconds since the last tick.
         const auto media = shell::main_window().find<rt::MediaPlayer>("播放器"_gbk);
-        note_media_state(media.playing(), media.ended());
-        note_play_progress();
+        meter_media_state(media.playing(), media.paused(), media.ended());
+        advance_meter();
+        watch_end_of_play(evaluation.allowed, evaluation.when);
     });
 }
 

@@ -3,19 +3,30 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace parental {
+
+// A moment the play clock believed: UTC seconds, the monotonic clock's reading then
+// (rt::monotonic_ms(), which counts sleep) and the boot it belongs to.
+struct ClockAnchor {
+    std::int64_t utc_seconds = 0;
+    std::int64_t boot_ms = 0;
+    std::string boot_id;
+};
 
 struct PlayTimeState {
     // 1 while the child may play, as the last evaluation found; 0 otherwise.
     int play_allowed = 0;
-    // The latest moment the play clock believed (seconds since 1970, local time) and when it
-    // did (rt::monotonic_ms()): a computer clock that falls behind it is not believed.
-    bool has_reference = false;
-    std::int64_t reference_seconds = 0;
-    std::int64_t reference_ms = 0;
-    // The latest time the settings file holds; none while the file has none.
-    std::optional<std::int64_t> saved_seconds;
+    // What the play clock counts from within this boot: the computer's clock is believed only
+    // while it stays near this anchor moved on by the monotonic clock.
+    std::optional<ClockAnchor> anchor;
+    // Whether the computer's clock is off the anchor now (its jump was noted once).
+    bool jump_noted = false;
+    // When the time mark was last written (rt::monotonic_ms()) and the local day it named;
+    // none while this run has not written one.
+    std::optional<std::int64_t> mark_written_ms;
+    std::int64_t mark_written_day = 0;
     // The end of play: whether the last tick allowed play, whether its warning was shown, and
     // when what plays is to stop (rt::monotonic_ms()).
     bool was_allowed = false;

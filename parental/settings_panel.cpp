@@ -2,14 +2,18 @@
 
 #include "build_settings.h"
 #include "default_password_hash.h"
+#include "end_of_play.h"
 #include "parents_page.h"
 #include "password.h"
+#include "password_backoff.h"
+#include "play_budget.h"
 #include "runtime/ini.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "settings_file.h"
 #include "shell/main_window.h"
+#include "time_boxes.h"
 
 namespace parental {
 namespace {
@@ -32,6 +36,26 @@ bool default_password_stored() {
 
 UncoverAction uncover_action = nullptr;
 
+// "30秒", "2分钟": a wait as the parent reads it.
+std::string wait_text(std::int64_t seconds) {
+    if (seconds < 60)
+        return std::to_string(seconds) + "秒"_gbk;
+    return std::to_string((seconds + 59) / 60) + "分钟"_gbk;
+}
+
+// Whether the panel, as it stands, keeps the child from anything the defaults allow: a closed
+// category, a narrower window, an unticked weekday, a budget, or stopping play at its end.
+bool panel_restricts_play(const rt::Window& window) {
+    for (int box = 1; box <= 24; ++box)
+        if (box != 17 && !window.find<rt::CheckBox>("选择框"_gbk + std::to_string(box)).checked())
+            return true;
+    const TimeWindow times = read_time_window(window);
+    if (seconds_of_day(times.start_hour, times.start_minute, times.start_second) > 0 ||
+        seconds_of_day(times.end_hour, times.end_minute, times.end_second) < 86400)
+        return true;
+    return any_budget() || read_end_of_play_options(window).stop_at_end;
+}
+
 } // namespace
 
 void set_uncover_action(UncoverAction action) {
@@ -53,10 +77,18 @@ void open_password_prompt() {
 
 void check_parental_password() {
     rt::Window& window = shell::main_window();
+    // After a run of wrong tries the prompt checks nothing until the wait is over: a child
+    // cannot try every six digits.
+    if (const std::optional<std::int64_t> wait = password_wait_left()) {
+        rt::message_box("密码输错太多次了，请"_gbk + wait_text(*wait) + "以后再试"_gbk);
+        window.control("分组框7"_gbk).hide();
+        return;
+    }
     // Read afresh on every press: the file may have changed since the last one.
     std::string stored = stored_parental_password();
     std::string entry = window.control("编辑框10"_gbk).text();
     if (password_matches(stored, entry)) {
+        note_right_password();
         load_parental_settings();
         window.control("编辑框12"_gbk).set_text("");
         window.control("分组框6"_gbk).show();
@@ -70,6 +102,7 @@ void check_parental_password() {
             window.control("编辑框7"_gbk).set_focus();
         return;
     }
+    note_wrong_password_try();
     rt::message_box("密码不对，找回密码请联系"_gbk +
                     rt::utf8_to_gbk(build_settings::password_recovery_contact));
     window.control("分组框7"_gbk).hide();
@@ -80,6 +113,15 @@ void save_settings_from_panel() {
     // A typo in a new password would lock the parent out: it must be typed the same twice.
     if (window.control("编辑框7"_gbk).text() != window.control("编辑框12"_gbk).text()) {
         rt::message_box("两次输入的密码不一样，设置没有保存"_gbk);
+        return;
+    }
+    // The default password is printed on the prompt for anyone to read: what restricts play
+    // holds only behind a password of the parent's own.
+    const std::string typed = window.control("编辑框7"_gbk).text();
+    const bool keeps_default =
+        typed.empty() ? default_password_stored() : typed == default_password();
+    if (keeps_default && panel_restricts_play(window)) {
+        rt::message_box("请先设置自己的家长密码（输入两次），限制才能保存"_gbk);
         return;
     }
     save_parental_settings();

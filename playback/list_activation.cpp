@@ -4,8 +4,7 @@
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
-#include "parental/play_budget.h"
-#include "parental/play_time_policy.h"
+#include "parental/play_gate.h"
 #include "play_failure.h"
 #include "play_item.h"
 #include "playback_state.h"
@@ -91,43 +90,6 @@ bool cannot_be_fetched(const std::string& address, bool service_has_it) {
     return !service_has_it;
 }
 
-bool category_open(int flag) {
-    return shell::main_window().find<rt::CheckBox>("选择框"_gbk + std::to_string(flag)).checked();
-}
-
-bool every_category_open() {
-    constexpr int category_flags = 16;
-    for (int flag = 1; flag <= category_flags; ++flag)
-        if (!category_open(flag))
-            return false;
-    return true;
-}
-
-// The category an entry counts for: the one whose list is shown, or, from the recent list or
-// a search, the first open category whose catalog lists it (0 when none does). `closed` says
-// whether the parent has closed every category listing it: such an entry does not play,
-// however it was reached (the recent list, a search, or a list shown before the parent closed
-// its category). A name no catalog lists plays.
-struct EntryCategory {
-    int category = 0;
-    bool closed = false;
-};
-
-EntryCategory entry_category(std::string_view name) {
-    const int shown = shell::shown_list_category();
-    // With every category open (as most families keep them) only an entry of the recent list
-    // or a search needs the catalogs read.
-    if (shown != 0 && every_category_open())
-        return {shown, false};
-    const std::vector<int> flags = shell::categories_listing(name);
-    const auto open = std::find_if(flags.begin(), flags.end(), category_open);
-    if (!flags.empty() && open == flags.end())
-        return {shown != 0 ? shown : flags.front(), true};
-    if (shown != 0)
-        return {shown, false};
-    return {open == flags.end() ? 0 : *open, false};
-}
-
 } // namespace
 
 void record_recent_name(std::string_view name) {
@@ -162,35 +124,38 @@ void activate_list_entry() {
     const std::string address = list.cell(row, address_column);
     const std::string tail = after_last(address, '/');
     const std::string name = after_last(tail, '\\');
-    const EntryCategory counted = entry_category(name);
-    if (counted.closed) {
-        // Checked before anything is noted in the recent list or fetched.
-        parental::record_refusal(counted.category, name, parental::PlayOutcome::RefusedClosed);
-        rt::message_box("该栏目被家长关闭!"_gbk);
+    const parental::PlayDecision decision =
+        parental::decide_play(shell::shown_list_category(), name);
+    if (decision.outcome != parental::PlayOutcome::Played) {
+        // Decided before anything is noted in the recent list or fetched.
+        refuse_entry(decision, name, address);
+        if (parental::refusal_resets_players(decision.outcome))
+            window.set_caption(playing_caption(shell::version_label(),
+                                               list.cell(list.current_row(), title_column)));
         return;
     }
-    const parental::PlayOutcome outcome = parental::play_refusal(counted.category);
     playback_state().current_file_name = name;
     record_recent_name(playback_state().current_file_name);
     const bool service_has_it = refresh_local_copy(list, row, tail);
-    if (outcome == parental::PlayOutcome::Played) {
-        parental::record_play_start(counted.category, name);
-        const std::string playing = list.cell(list.current_row(), address_column);
-        play_item(playing);
-        // The player is given the address all the same; the child is told why nothing comes.
-        if (cannot_be_fetched(playing, service_has_it))
-            show_play_failure();
-    } else if (outcome == parental::PlayOutcome::RefusedBudget) {
-        // Refused as the time window refuses: the message, then the animation in its place.
-        parental::record_refusal(counted.category, name, outcome);
-        rt::message_box(parental::refusal_message());
-        play_item(parental::refusal_substitute());
-    } else {
-        parental::record_refusal(counted.category, name, outcome);
-        play_item(list.cell(list.current_row(), address_column)); // the gate refuses it
-    }
+    const std::string playing = list.cell(list.current_row(), address_column);
+    play_entry(playing, decision.category, name);
+    // The player is given the address all the same; the child is told why nothing comes.
+    if (cannot_be_fetched(playing, service_has_it))
+        show_play_failure();
     window.set_caption(
         playing_caption(shell::version_label(), list.cell(list.current_row(), title_column)));
+}
+
+void refuse_entry(const parental::PlayDecision& decision, std::string_view name,
+                  const std::string& address) {
+    parental::record_refusal(decision.category, name, decision.outcome);
+    if (parental::refusal_resets_players(decision.outcome)) {
+        // The time's refusal: the play routine's gate says it, then the opening animation.
+        play_item(address);
+        return;
+    }
+    // A closed category or a spent budget: the words, and what plays goes on.
+    rt::message_box(decision.words);
 }
 
 void bind_content_list(rt::Window& window) {

@@ -1,6 +1,9 @@
 // A double-click on the content list: record the name, keep the local copy fresh, play.
 #pragma once
 
+#include "parental/play_gate.h"
+
+#include <string>
 #include <string_view>
 
 namespace rt {
@@ -11,6 +14,10 @@ namespace playback {
 
 // The double-click handler of 超级列表框1.
 void activate_list_entry();
+// A play request the gate refused: kept in the record, then the time's refusal resets the
+// players and plays the opening animation, any other only says its words.
+void refuse_entry(const parental::PlayDecision& decision, std::string_view name,
+                  const std::string& address);
 // Puts the name at the top of "cy.txt" unless the file holds it already.
 void record_recent_name(std::string_view name);
 // "蓝莓小屋" + label + "版" + five spaces + title.

@@ -1,7 +1,9 @@
 #include "media_transport.h"
 
-#include "parental/play_time_policy.h"
-#include "play_item.h"
+#include "list_activation.h"
+#include "parental/play_gate.h"
+#include "parental/play_meter.h"
+#include "playback_state.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "shell/main_window.h"
@@ -12,16 +14,27 @@ using namespace rt::literals;
 
 void resume_media() {
     auto media = shell::main_window().find<rt::MediaPlayer>("播放器"_gbk);
-    if (parental::evaluate_play_time_policy()) {
-        media.play();
+    const PlaybackState& state = playback_state();
+    const std::optional<int> paused_category =
+        parental::meter_paused() ? parental::metered_category() : std::nullopt;
+    const parental::PlayDecision decision =
+        paused_category ? parental::decide_resume(*paused_category)
+                        : parental::decide_play(state.media_entry_category, state.media_entry_name);
+    if (decision.outcome != parental::PlayOutcome::Played) {
+        refuse_entry(decision, state.media_entry_name, media.url());
         return;
     }
-    // The play routine's gate refuses it: the message, then the opening animation.
-    play_item(media.url());
+    if (!paused_category)
+        parental::start_meter(decision.category, state.media_entry_name, true);
+    media.play();
 }
 
 void bind_media_transport(rt::Window& window) {
     window.bind("播放器"_gbk, rt::ControlEvent::PlayPressed, resume_media);
+    window.bind("播放器"_gbk, rt::ControlEvent::PlaybackChanged, [] {
+        const auto media = shell::main_window().find<rt::MediaPlayer>("播放器"_gbk);
+        parental::meter_media_state(media.playing(), media.paused(), media.ended());
+    });
 }
 
 } // namespace playback

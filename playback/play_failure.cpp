@@ -1,5 +1,6 @@
 #include "play_failure.h"
 
+#include "parental/play_meter.h"
 #include "runtime/notice.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
@@ -14,6 +15,8 @@ std::string play_failure_words() {
 }
 
 void show_play_failure() {
+    // What cannot play is no play: the record keeps it as such and counts none of its time.
+    parental::meter_could_not_play();
     rt::show_notice(shell::main_window().control("播放器"_gbk), play_failure_words(), 0);
 }
 

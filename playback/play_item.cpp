@@ -5,8 +5,10 @@
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
+#include "parental/play_meter.h"
 #include "parental/play_time_policy.h"
 #include "play_failure.h"
+#include "playback_state.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
@@ -44,7 +46,10 @@ void play_text(rt::Window& window, const std::string& address) {
     window.control("分组框4"_gbk).show();
     rt::Control text_box = window.control("超级编辑框1"_gbk);
     text_box.set_text("");
-    text_box.set_text(entry_text(address).value_or(play_failure_words()));
+    const std::optional<std::string> text = entry_text(address);
+    text_box.set_text(text.value_or(play_failure_words()));
+    if (!text)
+        parental::meter_could_not_play();
 }
 
 // Downloaded content may read the rest of the downloaded content beside it (a page its
@@ -144,6 +149,7 @@ std::string resolve_named_content(std::string_view file_name,
 }
 
 void reset_players() {
+    parental::end_meter();
     hide_play_failure();
     rt::Window& window = shell::main_window();
     window.control("分组框4"_gbk).hide();
@@ -161,21 +167,58 @@ void reset_players() {
     window.control("分组框5"_gbk).hide();
 }
 
-void play_item(std::string address) {
-    address = parental::play_time_gate(address);
+namespace {
+
+struct MeteredEntry {
+    int category;
+    std::string_view name;
+};
+
+const Player* player_for(const std::string& address) {
+    const std::string extension =
+        address.size() >= 3 ? address.substr(address.size() - 3) : address;
+    for (const Player& player : players)
+        if (extension == player.extension)
+            return &player;
+    return nullptr;
+}
+
+void play(std::string address, std::optional<MeteredEntry> entry) {
+    std::string gated = parental::play_time_gate(address);
+    const bool allowed = gated == address;
+    address = std::move(gated);
     // Whatever was being read belongs to the entry before; the buttons keep their states.
     stop_reading_aloud();
     reset_players();
     rt::Window& window = shell::main_window();
-    const std::string extension =
-        address.size() >= 3 ? address.substr(address.size() - 3) : address;
-    for (const Player& player : players) {
-        if (extension == player.extension) {
-            player.play(window, address);
-            return;
+    const Player* player = player_for(address);
+    if (entry && allowed) {
+        parental::start_meter(entry->category, entry->name, player == nullptr);
+        if (!player) {
+            playback_state().media_entry_name = std::string(entry->name);
+            playback_state().media_entry_category = entry->category;
         }
     }
-    play_media(window, address);
+    if (player)
+        player->play(window, address);
+    else
+        play_media(window, address);
+}
+
+} // namespace
+
+void play_item(std::string address) {
+    play(std::move(address), std::nullopt);
+}
+
+void play_entry(std::string address, int category, std::string_view name) {
+    play(std::move(address), MeteredEntry{category, name});
+}
+
+void play_refusal_substitute() {
+    stop_reading_aloud();
+    reset_players();
+    play_flash(shell::main_window(), parental::refusal_substitute());
 }
 
 } // namespace playback

@@ -37,6 +37,10 @@ struct ReadingFont {
 struct PlaybackState {
     // The file name of the entry activated last, without directory.
     std::string current_file_name;
+    // The entry the media player was given last and the category it counts for: its play
+    // button after the end or a stop asks for it again.
+    std::string media_entry_name;
+    int media_entry_category = 0;
     FlvPlayerGeometry flv_player_geometry;
     // Loaded on the first FLV play, then kept until exit.
     std::unique_ptr<rt::Window> flv_player_window;

@@ -4,6 +4,8 @@ namespace shell {
 namespace {
 CategoryLookup current_lookup = nullptr;
 ShownCategory current_shown = nullptr;
+CatalogCheck current_check = nullptr;
+RestrictionCheck current_restriction = nullptr;
 } // namespace
 
 void set_category_lookup(CategoryLookup lookup) {
@@ -24,6 +26,30 @@ void set_shown_category(ShownCategory shown) {
 
 int shown_list_category() {
     return current_shown ? current_shown() : 0;
+}
+
+} // namespace shell
+
+namespace shell {
+
+void set_catalog_check(CatalogCheck check) {
+    current_check = check;
+}
+
+bool catalog_readable(int flag) {
+    return current_check && current_check(flag);
+}
+
+} // namespace shell
+
+namespace shell {
+
+void set_restriction_check(RestrictionCheck check) {
+    current_restriction = check;
+}
+
+bool categories_restricted() {
+    return current_restriction && current_restriction();
 }
 
 } // namespace shell

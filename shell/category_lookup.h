@@ -26,4 +26,20 @@ void set_shown_category(ShownCategory shown);
 // Its answer; 0 when none was handed in.
 int shown_list_category();
 
+// Whether every stored catalog of a category (1-15, or 16 for all the topics') is there and
+// readable: only then is a name it does not list known not to be one of its entries.
+using CatalogCheck = bool (*)(int flag);
+
+void set_catalog_check(CatalogCheck check);
+// Its answer; false when none was handed in (the lock fails closed).
+bool catalog_readable(int flag);
+
+// Whether the parent restricts categories (one closed, or one with daily minutes): then a
+// search shows only names an open category's catalog lists.
+using RestrictionCheck = bool (*)();
+
+void set_restriction_check(RestrictionCheck check);
+// Its answer; false when none was handed in.
+bool categories_restricted();
+
 } // namespace shell

@@ -255,6 +255,11 @@ void add_parents_page(rt::WindowSpec& window) {
                         "最近14天每天玩了多少分钟"_gbk));
     c.push_back(control("标签13"_gbk, ControlKind::Label, page, 556, 8, 13, 16,
                         rt::utf8_to_gbk(close_mark)));
+    // What the parent must know about the record itself: it cannot be kept, or was changed.
+    ControlSpec warning = control("标签18"_gbk, ControlKind::Label, page, 312, 8, 236, 16);
+    warning.has_foreground = true;
+    warning.foreground = {200, 0, 0};
+    c.push_back(std::move(warning));
     c.push_back(control("图表1"_gbk, ControlKind::BarChart, page, 8, 28, 564, 178));
     c.push_back(control("标签14"_gbk, ControlKind::Label, page, 8, 210, 564, 16));
     ControlSpec latest = control("超级列表框2"_gbk, ControlKind::ListView, page, 8, 230, 564, 130);

@@ -2,7 +2,6 @@
 
 #include "os/os.h"
 
-#include <chrono>
 #include <mutex>
 
 namespace rt {
@@ -10,6 +9,8 @@ namespace {
 std::mutex clock_mutex;
 std::optional<LocalDateTime> fixed_clock;
 std::optional<std::int64_t> fixed_monotonic;
+std::optional<WallClock> fixed_wall;
+std::optional<std::string> fixed_boot_id;
 
 constexpr std::int64_t seconds_per_day = 86400;
 
@@ -52,8 +53,21 @@ LocalDateTime local_now() {
         std::lock_guard lock(clock_mutex);
         if (fixed_clock)
             return *fixed_clock;
+        if (fixed_wall)
+            return date_time_at(fixed_wall->utc_seconds + fixed_wall->zone_offset_seconds);
     }
     return os::local_clock_now();
+}
+
+WallClock wall_clock_now() {
+    {
+        std::lock_guard lock(clock_mutex);
+        if (fixed_wall)
+            return *fixed_wall;
+        if (fixed_clock)
+            return {seconds_since_1970(*fixed_clock), 0};
+    }
+    return os::wall_clock_now();
 }
 
 std::int64_t monotonic_ms() {
@@ -62,9 +76,25 @@ std::int64_t monotonic_ms() {
         if (fixed_monotonic)
             return *fixed_monotonic;
     }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return os::boot_clock_ms();
+}
+
+std::int64_t awake_ms() {
+    {
+        std::lock_guard lock(clock_mutex);
+        if (fixed_monotonic)
+            return *fixed_monotonic;
+    }
+    return os::awake_clock_ms();
+}
+
+std::string boot_id() {
+    {
+        std::lock_guard lock(clock_mutex);
+        if (fixed_boot_id)
+            return *fixed_boot_id;
+    }
+    return os::boot_id();
 }
 
 std::int64_t seconds_since_1970(const LocalDateTime& moment) {
@@ -89,6 +119,16 @@ namespace testing {
 void set_monotonic_clock(std::optional<std::int64_t> fixed_ms) {
     std::lock_guard lock(clock_mutex);
     fixed_monotonic = fixed_ms;
+}
+
+void set_wall_clock(std::optional<WallClock> fixed) {
+    std::lock_guard lock(clock_mutex);
+    fixed_wall = fixed;
+}
+
+void set_boot_id(std::optional<std::string> fixed) {
+    std::lock_guard lock(clock_mutex);
+    fixed_boot_id = std::move(fixed);
 }
 
 void set_local_clock(std::optional<LocalDateTime> fixed) {

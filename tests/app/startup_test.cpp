@@ -9,6 +9,7 @@
 #include "parental/play_time_state.h"
 #include "playback/flv_page.h"
 #include "playback/playback_state.h"
+#include "runtime/clock.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/ini.h"
@@ -112,7 +113,10 @@ TEST_F(StartupTest, MissingRecentListDoesNotResetExistingSettings) {
         "[运行时间]\r\n开始时间-小时=8\r\n周一=假\r\n[密码]\r\n密码=secret\r\n"_gbk;
     program_dir.write("peizi.ini", saved);
     window().load();
-    EXPECT_EQ(settings(), saved) << "the parent's settings keep their bytes";
+    // The latest time seen joins them, in a section of its own after theirs.
+    EXPECT_EQ(settings().substr(0, saved.size()), saved)
+        << "the parent's settings keep their bytes";
+    EXPECT_NE(settings().find("[家长选项]\r\n最近时间="_gbk, saved.size()), std::string::npos);
     EXPECT_EQ(program_dir.read("cy.txt"), "");
     EXPECT_EQ(control("编辑框1").text(), "8");
     EXPECT_FALSE(find<rt::CheckBox>("选择框18").checked());
@@ -125,23 +129,37 @@ TEST_F(StartupTest, ExistingRecentListIsKept) {
     EXPECT_EQ(program_dir.read("cy.txt"), "小熊.swf\r\n"_gbk);
 }
 
-// Only the latest time seen is written at the end (so that a clock moved back before the next
-// start is not believed); nothing of the parent's settings.
+// Only the latest time seen (and today's tally) is written at the end, so that a clock moved
+// back before the next start is not believed; nothing of the parent's settings.
 TEST_F(StartupTest, ClosingTheMainWindowEndsTheProcessWithZeroAndSavesNothing) {
+    const std::int64_t start_utc = 1'797'206'400; // 14 December 2026, 00:00 UTC
+    rt::testing::set_wall_clock(rt::WallClock{start_utc, 8 * 3600});
+    rt::testing::set_monotonic_clock(5'000'000);
+    rt::testing::set_boot_id("boot-a");
     window().load();
     auto without_time_mark = [](std::string text) {
-        const std::string mark = "最近时间="_gbk;
-        const size_t at = text.find(mark);
-        return at == std::string::npos ? text : text.erase(at, text.find("\r\n", at) - at);
+        for (const std::string& key : {"最近时间="_gbk, "今日秒数="_gbk}) {
+            const size_t at = text.find(key);
+            if (at != std::string::npos)
+                text.erase(at, text.find("\r\n", at) + 2 - at);
+        }
+        return text;
     };
     std::string settings_before = settings();
     std::vector<int> exit_codes;
     rt::testing::set_end_process_hook([&](int code) { exit_codes.push_back(code); });
     control("编辑框1").set_text("9");
+    // A minute later by both clocks: the mark written at the end says exactly that minute.
+    rt::testing::set_wall_clock(rt::WallClock{start_utc + 60, 8 * 3600});
+    rt::testing::set_monotonic_clock(5'060'000);
     window().close();
+    rt::testing::set_wall_clock(std::nullopt);
+    rt::testing::set_monotonic_clock(std::nullopt);
+    rt::testing::set_boot_id(std::nullopt);
     EXPECT_EQ(exit_codes, std::vector<int>{0});
     EXPECT_EQ(without_time_mark(settings()), without_time_mark(settings_before));
-    EXPECT_NE(settings().find("最近时间="_gbk), std::string::npos);
+    EXPECT_EQ(rt::ini_read(rt::program_directory() + "\\peizi.ini", "家长选项"_gbk, "最近时间"_gbk),
+              std::to_string(start_utc + 60) + ",28800,boot-a,5060000");
 }
 
 TEST_F(StartupTest, ClosingTheMainWindowDuringAnUpdateLeavesNoDownloadBehind) {

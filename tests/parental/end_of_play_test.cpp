@@ -15,6 +15,7 @@ rt::LocalDateTime at(int day, int hour, int minute, int second) {
 }
 
 int stops = 0;
+std::string stop_words;
 
 class EndOfPlayTest : public testsupport::MainWindowFixture {
   protected:
@@ -23,7 +24,10 @@ class EndOfPlayTest : public testsupport::MainWindowFixture {
         parental::bind_settings_panel(window);
         parental::bind_play_time_timer(window);
         stops = 0;
-        parental::set_stop_play_action([] { ++stops; });
+        parental::set_stop_play_action([](const std::string& words) {
+            ++stops;
+            stop_words = rt::gbk_to_utf8(words);
+        });
     }
     void TearDown() override {
         parental::set_stop_play_action(nullptr);

@@ -33,8 +33,13 @@ class ParentalSettingsTest : public testsupport::MainWindowFixture {
 
 TEST_F(ParentalSettingsTest, FreshInstallLaysOutTheDefaultsInOrder) {
     const rt::LocalDateTime now{2026, 12, 14, 9, 30, 0, 0};
-    rt::testing::set_local_clock(now);
+    rt::testing::set_wall_clock(rt::WallClock{rt::seconds_since_1970(now) - 8 * 3600, 8 * 3600});
+    rt::testing::set_monotonic_clock(123'000);
+    rt::testing::set_boot_id("boot-1");
     parental::save_parental_settings();
+    rt::testing::set_wall_clock(std::nullopt);
+    rt::testing::set_monotonic_clock(std::nullopt);
+    rt::testing::set_boot_id(std::nullopt);
     std::string expected =
         "[运行时间]\r\n开始时间-小时=0\r\n开始时间-分钟=0\r\n开始时间-秒=0\r\n"
         "结束时间-小时=24\r\n结束时间-分钟=0\r\n结束时间-秒=0\r\n"
@@ -50,14 +55,15 @@ TEST_F(ParentalSettingsTest, FreshInstallLaysOutTheDefaultsInOrder) {
     EXPECT_TRUE(hash.starts_with("$argon2id$"));
     EXPECT_TRUE(parental::password_matches(hash, "907184"));
     EXPECT_FALSE(parental::password_matches(hash, "907185"));
-    // The parent's later options, the daily budgets (none) and the latest time seen follow in
-    // a section of their own.
+    // The parent's later options, the daily budgets (none) and the latest time seen (UTC, the
+    // zone's offset, the boot and its clock) follow in a section of their own.
     std::string later_options = "\r\n[语音设置]\r\n语音设置=真\r\n[家长选项]\r\n提前提醒分钟=0\r\n"
                                 "到点以后=让当前内容播完\r\n停止前等待分钟=5\r\n";
     for (int n = 1; n <= 15; ++n)
         later_options += "每日分钟-" + std::to_string(n) + "=0\r\n";
     EXPECT_EQ(content.substr(expected.size() + hash.size()),
-              later_options + "最近时间=" + std::to_string(rt::seconds_since_1970(now)) + "\r\n");
+              later_options + "最近时间=" + std::to_string(rt::seconds_since_1970(now) - 8 * 3600) +
+                  ",28800,boot-1,123000\r\n");
     EXPECT_EQ(content.find("907184"), std::string::npos) << "never in the clear";
     EXPECT_FALSE(control("分组框6").visible());
 }

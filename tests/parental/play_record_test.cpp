@@ -3,6 +3,7 @@
 #include "catalog/name_categories.h"
 #include "parental/parents_page.h"
 #include "parental/play_budget.h"
+#include "parental/play_meter.h"
 #include "parental/play_record.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
@@ -91,9 +92,9 @@ class PlayRecordTest : public testsupport::MainWindowFixture {
     rt::LocalDateTime wall = monday_morning;
 };
 
-// 儿童故事 has 10 minutes a day: after them a new story is refused as the time window refuses
-// (message, then the opening animation) while the songs play on; 0 means no budget, and the
-// parenting topics are never counted.
+// 儿童故事 has 10 minutes a day: after them a new story is refused with its own words, while
+// what plays goes on and the songs play on; 0 means no budget, and the parenting topics are
+// never counted.
 TEST_F(PlayRecordTest, ACategoryRunsOutAfterItsMinutesWhileAnotherPlays) {
     set_budget(1, 10);
     play_from("\\data\\儿童故事.ini", "小熊.txt");
@@ -103,8 +104,10 @@ TEST_F(PlayRecordTest, ACategoryRunsOutAfterItsMinutesWhileAnotherPlays) {
     EXPECT_TRUE(messages.empty()) << "6 of 10 minutes used";
     pass_minutes(4);
     play_from("\\data\\儿童故事.ini", "小猫.txt");
-    EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
-    EXPECT_TRUE(refused());
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"小朋友，今天的儿童故事时间用完了，去玩别的吧！"});
+    EXPECT_FALSE(refused()) << "a budget's refusal stopped what plays";
+    EXPECT_TRUE(control("分组框4").visible()) << "the story before goes on";
 
     struct Case {
         const char* list;
@@ -144,7 +147,8 @@ TEST_F(PlayRecordTest, FromTheRecentListAnEntryCountsForItsFirstOpenCategory) {
     pass_minutes(5);
     play_from("\\cy.txt", "共享.txt");
     shell::set_category_lookup(nullptr);
-    EXPECT_TRUE(refused());
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"小朋友，今天的童话故事时间用完了，去玩别的吧！"});
     const auto entries = parental::latest_entries(2);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].category, 3);
@@ -174,7 +178,8 @@ TEST_F(PlayRecordTest, MoreTimeIsGrantedOnlyBehindThePassword) {
     EXPECT_TRUE(messages.empty());
     pass_minutes(15);
     play_from("\\data\\儿童故事.ini", "小猫.txt");
-    EXPECT_TRUE(refused());
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"小朋友，今天的儿童故事时间用完了，去玩别的吧！"});
 
     // Closing the panel locks the page again.
     click("按钮6");
@@ -261,16 +266,16 @@ TEST_F(PlayRecordTest, KillingTheProgramLosesAtMostTheEntryPlaying) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        parental::record_play_start(1, "一.txt"_gbk);
+        parental::start_meter(1, "一.txt"_gbk, false);
         pass_minutes(3);
-        parental::record_play_start(4, "二.txt"_gbk);
+        parental::start_meter(4, "二.txt"_gbk, false);
         pass_minutes(2);
-        parental::note_play_progress();
-        parental::record_play_start(5, "三.txt"_gbk);
+        parental::advance_meter();
+        parental::start_meter(5, "三.txt"_gbk, false);
         pass_minutes(1);
-        parental::note_play_progress();
+        parental::advance_meter();
         pass_minutes(1);
-        parental::note_play_progress();
+        parental::advance_meter();
         raise(SIGKILL);
     }
     int status = 0;
@@ -312,16 +317,16 @@ TEST_F(PlayRecordTest, AnOlderDatabaseIsUpgradedAndADamagedOneSetAside) {
     sqlite3_stmt* version = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA user_version;", -1, &version, nullptr);
     ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 3);
     sqlite3_finalize(version);
     sqlite3_close(db);
 
     // A newer program's record is not ours to change: nothing is recorded and it stays.
     parental::close_play_record();
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 3;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 4;", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    parental::record_play_start(1, "新.txt"_gbk);
+    parental::start_meter(1, "新.txt"_gbk, false);
     parental::close_play_record();
     EXPECT_FALSE(program_dir.exists("播放记录.db.damaged"));
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -333,17 +338,17 @@ TEST_F(PlayRecordTest, AnOlderDatabaseIsUpgradedAndADamagedOneSetAside) {
 
     program_dir.write("播放记录.db", std::string(4096, 'x'));
     rt::delete_file(parental::play_record_path() + "-wal");
-    parental::record_play_start(1, "新.txt"_gbk);
+    parental::start_meter(1, "新.txt"_gbk, false);
     EXPECT_EQ(parental::all_entries().size(), 1u);
     EXPECT_TRUE(program_dir.exists("播放记录.db.damaged"));
 }
 
 // Entries older than a year are dropped when the record opens.
 TEST_F(PlayRecordTest, RecordsOlderThanAYearArePruned) {
-    parental::record_play_start(1, "去年.txt"_gbk);
+    parental::start_meter(1, "去年.txt"_gbk, false);
     parental::close_play_record();
     pass_minutes(367 * 24 * 60);
-    parental::record_play_start(1, "今年.txt"_gbk);
+    parental::start_meter(1, "今年.txt"_gbk, false);
     const auto entries = parental::all_entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(rt::gbk_to_utf8(entries[0].name), "今年.txt");

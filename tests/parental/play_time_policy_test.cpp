@@ -188,10 +188,8 @@ TEST_F(PlayClockTest, AClockMovedBackBetweenTwoStartsIsNotBelieved) {
     parental::load_parental_settings();
     EXPECT_FALSE(allowed_later(at(14, 18, 0, 0), 0)) << "the time seen before was forgotten";
 
-    // The next morning the computer's clock is ahead of the mark again and believed.
-    parental::reset_play_time_state();
-    parental::load_parental_settings();
-    EXPECT_TRUE(allowed_later(at(15, 9, 0, 0), 0));
+    // The next morning, the computer left on overnight, its clock is believed again.
+    EXPECT_TRUE(allowed_later(at(15, 9, 0, 0), 12 * 3600));
 }
 
 TEST_F(PlayClockTest, AProgramEndedByForceStillKeepsTheTimeItSaw) {

@@ -50,9 +50,11 @@ class PlayRoutineTest : public testsupport::MainWindowFixture {
         playback::bind_content_list(window);
         playback::bind_play_failures(window);
         shell::set_category_lookup(catalog::categories_listing);
+        shell::set_catalog_check(catalog::catalog_readable);
     }
     void TearDown() override {
         shell::set_category_lookup(nullptr);
+        shell::set_catalog_check(nullptr);
         parental::close_play_record(); // the record lives in this test's program folder
         playback::reset_playback_state();
         MainWindowFixture::TearDown();
@@ -231,11 +233,12 @@ TEST_F(PlayRoutineTest, RecentNamesKeepWholeNamesNewestFirst) {
 TEST_F(PlayRoutineTest, OutsideTheAllowedTimeTheMessageComesFirstThenTheOpeningAnimation) {
     program_dir.write("ks.swf", std::string(400, 'k'));
     // Something plays when the refusal comes: the message shows while it still stands.
+    // The clock is set before anything plays: the play clock believes no jump of it later.
+    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("data/tune.mp3", std::string(500, 'y'));
     playback::play_item(local("tune.mp3"));
     for (int box = 1; box <= 6; ++box)
         control(("编辑框" + std::to_string(box)).c_str()).set_text(box == 4 ? "1" : "0");
-    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     int row = add_row("小熊"_gbk, local("小熊.swf"_gbk), "");
     window().set_caption("");
     std::vector<std::string> players_at_message;
@@ -252,7 +255,7 @@ TEST_F(PlayRoutineTest, OutsideTheAllowedTimeTheMessageComesFirstThenTheOpeningA
     EXPECT_NE(movie_at_message, rt::program_directory() + "\\ks.swf");
     EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
     EXPECT_EQ(visible_players(), std::vector<std::string>{"Flash播放器1"});
-    EXPECT_EQ(program_dir.read("cy.txt"), rt::utf8_to_gbk("小熊.swf\r\n"));
+    EXPECT_EQ(program_dir.read("cy.txt"), "") << "a refused entry went into the recent list";
     EXPECT_TRUE(rt::gbk_to_utf8(window().caption()).ends_with("版     小熊"));
 }
 
@@ -370,11 +373,11 @@ TEST_F(PlayRoutineTest, AnEntryThatCannotPlaySaysSoInFriendlyWords) {
 // and the opening animation, never the rest of the story.
 TEST_F(PlayRoutineTest, PlayAfterAPauseOutsideTheAllowedTimeIsRefused) {
     program_dir.write("ks.swf", std::string(400, 'k'));
+    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("data/story.mp3", std::string(500, 'y'));
     playback::play_item(local("story.mp3"));
     for (int box = 1; box <= 6; ++box)
         control(("编辑框" + std::to_string(box)).c_str()).set_text(box == 4 ? "1" : "0");
-    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     playback::resume_media();
     EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
     EXPECT_FALSE(control("播放器").visible());

@@ -24,6 +24,7 @@ enum class ControlEvent {
     Tick,
     Failed,      // a player could not open or decode what it was given
     PlayPressed, // the media player's play button, pressed while paused or stopped
+    PlaybackChanged, // the media player began playing, paused, stopped or reached the end
 };
 
 // A light handle to a control of a window; valid while the window lives. The typed handles

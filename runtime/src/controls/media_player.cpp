@@ -110,8 +110,10 @@ QMediaPlayer* ensure_player(MediaState& state) {
                      });
     QObject::connect(state.player, &QMediaPlayer::hasVideoChanged, state.face,
                      [raw] { update_card(*raw); });
-    QObject::connect(state.player, &QMediaPlayer::playbackStateChanged, state.face,
-                     [raw] { update_card(*raw); });
+    QObject::connect(state.player, &QMediaPlayer::playbackStateChanged, state.face, [raw] {
+        update_card(*raw);
+        raw->control->fire(ControlEvent::PlaybackChanged);
+    });
     // A missing file, an address that answers with an error, or bytes no decoder takes.
     QObject::connect(state.player, &QMediaPlayer::errorOccurred, state.face, [raw] {
         if (!raw->player->source().isEmpty())
@@ -127,7 +129,8 @@ QMediaPlayer* ensure_player(MediaState& state) {
 
 constexpr ControlKindOps kinds[] = {
     {ControlKind::MediaPlayer, create_media_player, nullptr, nullptr,
-     event_bit(ControlEvent::Failed) | event_bit(ControlEvent::PlayPressed)},
+     event_bit(ControlEvent::Failed) | event_bit(ControlEvent::PlayPressed) |
+         event_bit(ControlEvent::PlaybackChanged)},
 };
 
 MediaState& media(const ControlImpl* impl) {
@@ -184,6 +187,11 @@ bool MediaPlayer::stretch_to_fit() const {
 bool MediaPlayer::playing() const {
     const QMediaPlayer* player = detail::media(impl_).player;
     return player && player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+bool MediaPlayer::paused() const {
+    const QMediaPlayer* player = detail::media(impl_).player;
+    return player && player->playbackState() == QMediaPlayer::PausedState;
 }
 
 std::int64_t MediaPlayer::position_ms() const {

@@ -25,5 +25,13 @@ bool running_as_root();
 std::string make_private_directory(const std::string& parent, const std::string& prefix);
 // The wall clock as local date and time (weekday 0 = Sunday).
 LocalDateTime local_clock_now();
+// The wall clock in UTC with the local zone's offset.
+WallClock wall_clock_now();
+// Milliseconds since the system started, sleep included.
+std::int64_t boot_clock_ms();
+// Milliseconds since the system started, sleep left out.
+std::int64_t awake_clock_ms();
+// The kernel's id of this boot; empty when it cannot be read.
+std::string boot_id();
 
 } // namespace rt::os

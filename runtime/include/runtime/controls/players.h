@@ -24,6 +24,8 @@ class MediaPlayer : public Control {
     void set_stretch_to_fit(bool stretch);
     bool stretch_to_fit() const;
     bool playing() const;
+    // Paused by its bar (or the program): it goes on from here when played again.
+    bool paused() const;
     std::int64_t position_ms() const;
     // Video frames shown since the media was set (for tests and diagnostics).
     int frames_shown() const;

@@ -1,0 +1,80 @@
+#include "day_tally.h"
+
+#include "play_record.h"
+#include "runtime/ini.h"
+#include "runtime/text.h"
+#include "settings_file.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace parental {
+namespace {
+
+using namespace rt::literals;
+
+constexpr size_t category_slots = 17;
+// The record is written as the seconds are counted, the tally only every few minutes: a tally
+// ahead of the record by more than this is no lag but a loss.
+constexpr std::int64_t lag_allowed_seconds = 60;
+
+bool read_number(std::string_view text, std::int64_t& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+} // namespace
+
+std::string day_tally_key() {
+    return "今日秒数"_gbk;
+}
+
+std::string take_day_tally(std::int64_t day_start) {
+    std::string text = std::to_string(day_start) + ":";
+    const std::vector<std::int64_t> seconds = seconds_counted_today(day_start);
+    for (size_t category = 0; category < seconds.size(); ++category)
+        text += (category ? "," : "") + std::to_string(seconds[category]);
+    return text;
+}
+
+std::vector<std::int64_t> kept_day_tally(std::int64_t day_start) {
+    std::vector<std::int64_t> none(category_slots, 0);
+    const std::string text = rt::ini_read(settings_file_path(), "家长选项"_gbk, day_tally_key());
+    const size_t colon = text.find(':');
+    std::int64_t day = 0;
+    if (colon == std::string::npos || !read_number(std::string_view(text).substr(0, colon), day) ||
+        day != day_start)
+        return none;
+    std::vector<std::int64_t> figures;
+    std::string_view rest = std::string_view(text).substr(colon + 1);
+    while (figures.size() < category_slots) {
+        const size_t comma = rest.find(',');
+        std::int64_t value = 0;
+        if (!read_number(rest.substr(0, comma), value))
+            return none;
+        figures.push_back(value);
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    return figures.size() == category_slots ? figures : none;
+}
+
+std::vector<std::int64_t> seconds_counted_today(std::int64_t day_start) {
+    std::vector<std::int64_t> seconds = seconds_played_since(day_start);
+    const std::vector<std::int64_t> kept = kept_day_tally(day_start);
+    for (size_t category = 0; category < seconds.size() && category < kept.size(); ++category)
+        seconds[category] = std::max(seconds[category], kept[category]);
+    return seconds;
+}
+
+bool record_lost_today(std::int64_t day_start) {
+    const std::vector<std::int64_t> recorded = seconds_played_since(day_start);
+    const std::vector<std::int64_t> kept = kept_day_tally(day_start);
+    for (size_t category = 0; category < recorded.size() && category < kept.size(); ++category)
+        if (kept[category] > recorded[category] + lag_allowed_seconds)
+            return true;
+    return false;
+}
+
+} // namespace parental
