@@ -1,6 +1,7 @@
 #include "day_tally.h"
 
 #include "play_record.h"
+#include "play_time_state.h"
 #include "runtime/ini.h"
 #include "runtime/text.h"
 #include "settings_file.h"
@@ -14,8 +15,8 @@ namespace {
 using namespace rt::literals;
 
 constexpr size_t category_slots = 17;
-// The record is written as the seconds are counted, the tally only every few minutes: a tally
-// ahead of the record by more than this is no lag but a loss.
+// The record is written at every count, the settings' copy of the tally every few minutes: a
+// tally ahead of the record by more than this is no lag but a loss.
 constexpr std::int64_t lag_allowed_seconds = 60;
 
 bool read_number(std::string_view text, std::int64_t& value) {
@@ -23,7 +24,27 @@ bool read_number(std::string_view text, std::int64_t& value) {
     return error == std::errc() && end == text.data() + text.size() && value >= 0;
 }
 
+// The day's tally: what the settings file kept for it, the first time this run counts it.
+std::vector<std::int64_t>& tally_for(std::int64_t day_start) {
+    std::optional<DayTally>& tally = play_time_state().day_tally;
+    if (!tally || tally->day_start != day_start) {
+        tally = DayTally{day_start, kept_day_tally(day_start)};
+        for (std::int64_t& figure : tally->played_ms)
+            figure *= 1000;
+    }
+    return tally->played_ms;
+}
+
+std::int64_t tally_seconds(std::int64_t day_start, size_t category) {
+    return tally_for(day_start).at(category) / 1000;
+}
+
 } // namespace
+
+void add_to_day_tally(std::int64_t day_start, int category, std::int64_t played_ms) {
+    if (category >= 0 && static_cast<size_t>(category) < category_slots)
+        tally_for(day_start)[static_cast<size_t>(category)] += played_ms;
+}
 
 std::string day_tally_key() {
     return "今日秒数"_gbk;
@@ -62,17 +83,15 @@ std::vector<std::int64_t> kept_day_tally(std::int64_t day_start) {
 
 std::vector<std::int64_t> seconds_counted_today(std::int64_t day_start) {
     std::vector<std::int64_t> seconds = seconds_played_since(day_start);
-    const std::vector<std::int64_t> kept = kept_day_tally(day_start);
-    for (size_t category = 0; category < seconds.size() && category < kept.size(); ++category)
-        seconds[category] = std::max(seconds[category], kept[category]);
+    for (size_t category = 0; category < seconds.size() && category < category_slots; ++category)
+        seconds[category] = std::max(seconds[category], tally_seconds(day_start, category));
     return seconds;
 }
 
 bool record_lost_today(std::int64_t day_start) {
     const std::vector<std::int64_t> recorded = seconds_played_since(day_start);
-    const std::vector<std::int64_t> kept = kept_day_tally(day_start);
-    for (size_t category = 0; category < recorded.size() && category < kept.size(); ++category)
-        if (kept[category] > recorded[category] + lag_allowed_seconds)
+    for (size_t category = 0; category < recorded.size() && category < category_slots; ++category)
+        if (tally_seconds(day_start, category) > recorded[category] + lag_allowed_seconds)
             return true;
     return false;
 }

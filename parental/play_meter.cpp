@@ -1,5 +1,6 @@
 #include "play_meter.h"
 
+#include "day_tally.h"
 #include "play_clock.h"
 #include "play_record.h"
 #include "runtime/clock.h"
@@ -61,6 +62,8 @@ void advance_meter() {
         // Across midnight: the seconds since it go to a row of the new day.
         const std::int64_t into_today_ms = std::min<std::int64_t>((now - today) * 1000, elapsed_ms);
         entry->counted_ms += elapsed_ms - into_today_ms;
+        add_to_day_tally(entry->day_start, entry->category, elapsed_ms - into_today_ms);
+        add_to_day_tally(today, entry->category, into_today_ms);
         write_counted(*entry);
         MeteredEntry next = *entry;
         next.row = insert_play_row(today, entry->category, entry->name, PlayOutcome::Played);
@@ -70,6 +73,7 @@ void advance_meter() {
         *entry = next;
     } else {
         entry->counted_ms += elapsed_ms;
+        add_to_day_tally(entry->day_start, entry->category, elapsed_ms);
     }
     write_counted(*entry);
 }
@@ -100,6 +104,7 @@ void meter_could_not_play() {
         return;
     if (entry->row != 0)
         write_row_outcome(entry->row, PlayOutcome::CouldNotPlay);
+    add_to_day_tally(entry->day_start, entry->category, -entry->counted_ms);
     entry.reset();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace parental {
 
@@ -13,6 +14,13 @@ struct ClockAnchor {
     std::int64_t utc_seconds = 0;
     std::int64_t boot_ms = 0;
     std::string boot_id;
+};
+
+// Today's milliseconds of play per category (0-16), as the meter counted them in this run on
+// top of what the settings file kept when the day's first count came.
+struct DayTally {
+    std::int64_t day_start = 0; // local seconds since 1970 of the day's midnight
+    std::vector<std::int64_t> played_ms;
 };
 
 struct PlayTimeState {
@@ -27,6 +35,7 @@ struct PlayTimeState {
     // none while this run has not written one.
     std::optional<std::int64_t> mark_written_ms;
     std::int64_t mark_written_day = 0;
+    std::optional<DayTally> day_tally;
     // The end of play: whether the last tick allowed play, whether its warning was shown, and
     // when what plays is to stop (rt::monotonic_ms()).
     bool was_allowed = false;

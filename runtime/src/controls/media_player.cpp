@@ -76,9 +76,10 @@ void report_failure(MediaState& state) {
     if (state.failed)
         return;
     state.failed = true;
+    // Said before the player stops, so that whoever listens to both hears the failure first.
+    state.control->fire(ControlEvent::Failed);
     if (state.player)
         state.player->stop();
-    state.control->fire(ControlEvent::Failed);
 }
 
 // The player and its video widget start the media framework, which on its first run scans

@@ -1,0 +1,470 @@
+// The ways a child could play past what the parent set, each tried against the whole program's
+// handlers, the real players, files and SQLite, with the clocks (wall, boot, boot id, zone) set
+// by the runtime's seams.
+#include "app/program.h"
+#include "catalog/catalog_format.h"
+#include "catalog/catalog_state.h"
+#include "catalog/content_list.h"
+#include "catalog/search_box.h"
+#include "net/gateway.h"
+#include "parental/play_budget.h"
+#include "parental/play_meter.h"
+#include "parental/play_record.h"
+#include "parental/settings_file.h"
+#include "playback/media_transport.h"
+#include "runtime/clock.h"
+#include "runtime/events.h"
+#include "runtime/files.h"
+#include "runtime/ini.h"
+#include "runtime/notice.h"
+#include "support/main_window_fixture.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+
+using namespace rt::literals;
+
+namespace {
+
+constexpr std::int64_t zone_offset = 8 * 3600;
+// Monday 14 December 2026, 9:00 local time.
+constexpr std::int64_t monday_nine_local = 1'797'238'800;
+
+// A short tone as a WAV file: the media player plays it to its end in a moment.
+std::string short_wave() {
+    const std::uint32_t rate = 8000, samples = rate * 3 / 10;
+    std::string bytes = "RIFF";
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>(v >> (8 * i) & 0xff);
+    };
+    auto put16 = [&](std::uint16_t v) {
+        bytes += static_cast<char>(v & 0xff);
+        bytes += static_cast<char>(v >> 8);
+    };
+    put32(36 + samples);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1); // PCM
+    put16(1); // mono
+    put32(rate);
+    put32(rate);
+    put16(1);
+    put16(8);
+    bytes += "data";
+    put32(samples);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        bytes += static_cast<char>(128 + ((i / 8) % 2 ? 40 : -40));
+    return bytes;
+}
+
+class LockHoldsTest : public testsupport::MainWindowFixture {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        app::create_program_state();
+        parental::close_play_record();
+        app::bind_main_window_handlers(window);
+        set_clocks();
+        program_dir.write("ks.swf", std::string(400, 'k'));
+        program_dir.write("cy.txt", "");
+        // The parent's own password: behind the printed default nothing restrictive is saved.
+        control("编辑框7").set_text("246810");
+        parental::save_parental_settings();
+    }
+    void TearDown() override {
+        parental::close_play_record();
+        net::gateway_state() = net::GatewayState{};
+        rt::hide_notice();
+        rt::testing::set_wall_clock(std::nullopt);
+        rt::testing::set_monotonic_clock(std::nullopt);
+        rt::testing::set_boot_id(std::nullopt);
+        MainWindowFixture::TearDown();
+    }
+
+    void set_clocks() {
+        rt::testing::set_wall_clock(rt::WallClock{wall_utc, static_cast<int>(zone_offset)});
+        rt::testing::set_monotonic_clock(boot_ms);
+        rt::testing::set_boot_id(boot);
+    }
+    // Real time passes: the wall clock and the boot clock move on together.
+    void pass(std::int64_t seconds) {
+        wall_utc += seconds;
+        boot_ms += seconds * 1000;
+        set_clocks();
+    }
+    // The child moves the computer's clock; no real time passes.
+    void move_wall_clock(std::int64_t seconds) {
+        wall_utc += seconds;
+        set_clocks();
+    }
+    void tick() { rt::testing::fire_timer(find<rt::Timer>("时钟4")); }
+    // The program's end steps, as closing the window or a termination signal runs them.
+    void end_program() {
+        std::vector<int> exit_codes;
+        rt::testing::set_end_process_hook([&](int code) { exit_codes.push_back(code); });
+        app::run_end_steps();
+        rt::testing::set_end_process_hook(
+            [](int code) { ADD_FAILURE() << "end_process(" << code << ")"; });
+        EXPECT_EQ(exit_codes, std::vector<int>{0});
+    }
+
+    // Shows a category's list (as its button would) and double-clicks an entry of it whose copy
+    // is in "data".
+    void play_from(const std::string& list_path_utf8, const char* name,
+                   const std::string& bytes = "words") {
+        catalog::catalog_state().current_list_path = rt::utf8_to_gbk(list_path_utf8);
+        program_dir.write(std::string("data/") + name, bytes);
+        auto list = find<rt::ListView>("超级列表框1");
+        list.remove_all_rows();
+        const int row = list.add_row();
+        list.set_cell(row, 0, rt::utf8_to_gbk(name));
+        list.set_cell(row, 1, rt::program_directory() + "\\data\\" + rt::utf8_to_gbk(name));
+        rt::testing::double_click_row(list, row);
+    }
+    void set_budget(int category, int minutes) {
+        window().control(parental::budget_box_name(category)).set_text(std::to_string(minutes));
+    }
+    std::vector<parental::PlayEntry> entries() { return parental::all_entries(); }
+    // Waits (pumping events, and ticking as the play-time timer does) until the meter has
+    // nothing playing.
+    bool wait_until_nothing_metered() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (parental::metered_category() && std::chrono::steady_clock::now() < deadline) {
+            rt::PumpingWait().wait(20);
+            tick();
+        }
+        return !parental::metered_category();
+    }
+    void open_parents_page() {
+        click("按钮3");
+        control("编辑框10").set_text("246810");
+        click("按钮7");
+        click("按钮9");
+    }
+    std::vector<std::string> latest_rows_text() {
+        std::vector<std::string> rows;
+        auto list = find<rt::ListView>("超级列表框2");
+        for (int row = 0; row < list.row_count(); ++row)
+            rows.push_back(rt::gbk_to_utf8(list.cell(row, 3) + "|" + list.cell(row, 4)));
+        return rows;
+    }
+
+    std::int64_t wall_utc = monday_nine_local - zone_offset;
+    std::int64_t boot_ms = 50'000'000;
+    std::string boot = "boot-1";
+};
+
+// ▶ after the end (or a stop) is a new play request: each replay is a row of its own, counted,
+// and refused once the category's minutes are spent.
+TEST_F(LockHoldsTest, PlayAfterTheEndIsANewCountedRequest) {
+    set_budget(4, 1);
+    play_from("\\data\\中文儿歌.ini", "铃.wav", short_wave());
+    pass(40);
+    ASSERT_TRUE(wait_until_nothing_metered()) << "the end of the media ended no entry";
+    playback::resume_media();
+    EXPECT_EQ(parental::metered_category(), 4);
+    pass(40);
+    ASSERT_TRUE(wait_until_nothing_metered());
+    playback::resume_media();
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"小朋友，今天的中文儿歌时间用完了，去玩别的吧！"});
+    const auto rows = entries();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].seconds, 40);
+    EXPECT_EQ(rows[1].seconds, 40);
+    EXPECT_EQ(rows[2].outcome, parental::PlayOutcome::RefusedBudget);
+    EXPECT_FALSE(find<rt::MediaPlayer>("播放器").playing());
+}
+
+// A refusal for a closed category or a budget leaves what plays alone, and its row counting.
+TEST_F(LockHoldsTest, ARefusalLeavesWhatPlaysCounting) {
+    set_budget(1, 2);
+    find<rt::CheckBox>("选择框2").set_checked(false); // 成语故事 closed
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    pass(60);
+    play_from("\\data\\成语故事.ini", "守株待兔.txt");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"});
+    EXPECT_TRUE(control("分组框4").visible()) << "the story was put away";
+    pass(270);
+    tick();
+    EXPECT_EQ(parental::seconds_played_since(parental::today_start())[1], 330)
+        << "the refusal froze the story's count";
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小兔.txt");
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"小朋友，今天的儿童故事时间用完了，去玩别的吧！"});
+}
+
+// A budget ends play as the window does: the warning before, and the chosen stop after the
+// grace, whatever the player (here a Flash game).
+TEST_F(LockHoldsTest, ABudgetWarnsAndEndsWhatPlaysLikeTheWindow) {
+    set_budget(10, 2);
+    control("编辑框13").set_text("1");             // warn a minute before
+    find<rt::ComboBox>("组合框3").set_selected(1); // stop ...
+    control("编辑框14").set_text("5");             // ... five minutes after the end
+    play_from("\\data\\休闲游戏.ini", "拼图.swf", std::string(400, 's'));
+    pass(50);
+    tick();
+    EXPECT_FALSE(rt::notice_shown());
+    pass(20);
+    tick();
+    ASSERT_TRUE(rt::notice_shown());
+    EXPECT_EQ(rt::gbk_to_utf8(rt::notice_text()), "小朋友，再玩1分钟就要休息啦！");
+    pass(50);
+    tick(); // the end: the grace starts
+    pass(290);
+    tick();
+    EXPECT_TRUE(messages.empty()) << "stopped before the grace ran out";
+    pass(20);
+    tick();
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"小朋友，今天的益智游戏时间用完了，去玩别的吧！"});
+    EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+    EXPECT_EQ(parental::metered_category(), std::nullopt);
+    EXPECT_EQ(entries().back().seconds, 430);
+
+    // The parents' page says how far over the budget the game went.
+    parental::save_parental_settings();
+    open_parents_page();
+    rt::testing::choose_item(find<rt::ComboBox>("组合框4"), 9);
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "超出 6 分钟");
+}
+
+// An entry that runs across midnight counts for each day its seconds fall in.
+TEST_F(LockHoldsTest, AnEntryAcrossMidnightCountsForBothDays) {
+    pass(14 * 3600 + 59 * 60); // 23:59
+    play_from("\\data\\儿童故事.ini", "晚安.txt");
+    pass(60);
+    tick();
+    pass(120);
+    tick();
+    const auto minutes = parental::minutes_by_day(parental::today_start(), 2);
+    ASSERT_EQ(minutes.size(), 2u);
+    EXPECT_DOUBLE_EQ(minutes[0][1], 1.0) << "Monday";
+    EXPECT_DOUBLE_EQ(minutes[1][1], 2.0) << "Tuesday";
+}
+
+// Within one boot the computer's clock moved forward is not believed: not to a weekday the
+// parent left unticked, not back again, and the parents' page notes the jump. A new boot
+// believes a forward move, unless the service's clock was read.
+TEST_F(LockHoldsTest, ADateMovedForwardIsNotBelievedWithinABoot) {
+    find<rt::CheckBox>("选择框18").set_checked(false); // Monday closed
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    ASSERT_EQ(entries().back().outcome, parental::PlayOutcome::RefusedWeekday);
+    pass(10);
+    move_wall_clock(24 * 3600); // Tuesday
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    EXPECT_EQ(entries().back().outcome, parental::PlayOutcome::RefusedWeekday);
+    move_wall_clock(-24 * 3600); // Monday again
+    tick();
+    pass(10);
+    move_wall_clock(2 * 24 * 3600); // Wednesday
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    EXPECT_EQ(entries().back().outcome, parental::PlayOutcome::RefusedWeekday);
+    for (const parental::PlayEntry& row : entries())
+        EXPECT_EQ(rt::date_time_at(row.start).day, 14) << "a row dated by the moved clock";
+    open_parents_page();
+    const auto rows = latest_rows_text();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "电脑时间被调快了48小时0分钟，没有采用|"), 1)
+        << testing::PrintToString(rows);
+    click("按钮6");
+
+    // The next boot believes Wednesday, as the settings file does not know better.
+    parental::close_play_record();
+    app::create_program_state();
+    boot = "boot-2";
+    boot_ms = 20'000;
+    set_clocks();
+    parental::load_parental_settings();
+    find<rt::CheckBox>("选择框18").set_checked(false); // still Monday's box, as before
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    EXPECT_EQ(entries().back().outcome, parental::PlayOutcome::Played);
+
+    // Unless the service's clock says it is still Monday.
+    net::GatewayState& gateway = net::gateway_state();
+    gateway.clock_read = true;
+    gateway.clock_seconds_at_read = monday_nine_local + 60;
+    gateway.clock_read_at_ms = boot_ms;
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
+}
+
+// A record that cannot be kept (a folder in its place, a newer program's database) closes the
+// budgeted categories with their own words, leaves the others open, and the parents' page
+// says why.
+TEST_F(LockHoldsTest, ARecordThatCannotBeKeptClosesTheBudgetedCategories) {
+    struct Case {
+        const char* what;
+        void (*spoil)(const testsupport::TempDir&);
+    } cases[] = {
+        {"a folder", [](const testsupport::TempDir& dir) {
+             std::filesystem::create_directory(dir.path() / "播放记录.db");
+         }},
+        {"a newer program's", [](const testsupport::TempDir& dir) {
+             sqlite3* db = nullptr;
+             sqlite3_open((dir.path() / "播放记录.db").c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE plays(id INTEGER); PRAGMA user_version = 9;", nullptr,
+                          nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (const Case& c : cases) {
+        parental::close_play_record();
+        std::filesystem::remove_all(program_dir.path() / "播放记录.db");
+        c.spoil(program_dir);
+        set_budget(1, 10);
+        messages.clear();
+        play_from("\\data\\儿童故事.ini", "小熊.txt");
+        EXPECT_EQ(message_texts(),
+                  std::vector<std::string>{"小朋友，这个栏目现在不能玩，请爸爸妈妈来看看吧！"})
+            << c.what;
+        messages.clear();
+        play_from("\\data\\中文儿歌.ini", "歌.txt");
+        EXPECT_TRUE(messages.empty()) << c.what << ": a category without a budget was closed";
+        EXPECT_TRUE(control("分组框4").visible()) << c.what;
+        open_parents_page();
+        EXPECT_EQ(rt::gbk_to_utf8(control("标签18").text()), "播放记录无法保存，限时的栏目暂停开放")
+            << c.what;
+        click("按钮6");
+    }
+    parental::close_play_record();
+    std::filesystem::remove_all(program_dir.path() / "播放记录.db");
+}
+
+// A record deleted behind the program's back gives no fresh budget: today's seconds kept with
+// the settings count, and the parents' page says the record was changed.
+TEST_F(LockHoldsTest, ADeletedRecordGivesNoFreshBudget) {
+    set_budget(1, 10);
+    parental::save_parental_settings();
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    pass(8 * 60);
+    tick(); // today's tally goes to the settings every few minutes
+    end_program();
+    for (const char* file : {"播放记录.db", "播放记录.db-wal", "播放记录.db-shm"})
+        std::filesystem::remove(program_dir.path() / file);
+    app::create_program_state();
+    set_clocks();
+    parental::load_parental_settings();
+    EXPECT_EQ(parental::seconds_left_today(1), 2 * 60);
+    pass(2 * 60);
+    play_from("\\data\\儿童故事.ini", "小兔.txt");
+    pass(2 * 60);
+    tick();
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小猫.txt");
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"小朋友，今天的儿童故事时间用完了，去玩别的吧！"});
+    open_parents_page();
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签18").text()), "播放记录被改动过，按较多的时间计算");
+}
+
+// While a category is closed, a name no open catalog lists does not slip through: it counts
+// for the category it was last counted for, and with none it is refused while a closed
+// category's catalog is missing. A search shows only names an open catalog lists.
+TEST_F(LockHoldsTest, NamesNoOpenCatalogListsDoNotSlipThrough) {
+    const std::string key = catalog::catalog_key();
+    program_dir.write("data/儿童故事.ini", catalog::pack_catalog({"小熊.txt"_gbk}, key));
+    program_dir.write("data/成语故事.ini", catalog::pack_catalog({"守株待兔.txt"_gbk}, key));
+    play_from("\\data\\成语故事.ini", "守株待兔.txt");
+    find<rt::CheckBox>("选择框2").set_checked(false);
+    std::filesystem::remove(program_dir.path() / "data/成语故事.ini");
+
+    struct Case {
+        const char* name;
+        bool closed_catalog_there;
+        bool plays;
+    } cases[] = {
+        {"守株待兔.txt", false, false}, // last counted for 成语故事
+        {"无名.txt", false, false},     // never counted, and 成语故事 cannot say
+        {"无名.txt", true, true},       // 成语故事's catalog says it is not theirs
+        {"小熊.txt", false, true},      // an open category lists it
+    };
+    for (const Case& c : cases) {
+        if (c.closed_catalog_there)
+            program_dir.write("data/成语故事.ini", catalog::pack_catalog({"别的.txt"_gbk}, key));
+        messages.clear();
+        play_from("\\cy.txt", c.name);
+        EXPECT_EQ(messages.empty(), c.plays) << c.name;
+    }
+
+    // A search over "data": the renamed copy is no entry.
+    program_dir.write("data/小熊副本.txt", "words");
+    catalog::catalog_state().search_results.clear();
+    for (const char* found : {"小熊.txt", "小熊副本.txt"})
+        catalog::on_search_report(rt::program_directory() + "\\data\\" + rt::utf8_to_gbk(found));
+    catalog::on_search_report(std::nullopt);
+    auto list = find<rt::ListView>("超级列表框1");
+    ASSERT_EQ(list.row_count(), 1);
+    EXPECT_EQ(rt::gbk_to_utf8(list.cell(0, 0)), "小熊");
+}
+
+// An entry that cannot play is kept as such and counts no time.
+TEST_F(LockHoldsTest, AnEntryThatCannotPlayCountsNoTime) {
+    play_from("\\data\\儿童故事.ini", "坏.mp3", std::string(3000, '\x5a'));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (parental::metered_category() && std::chrono::steady_clock::now() < deadline) {
+        pass(1);
+        rt::PumpingWait().wait(20);
+    }
+    const auto rows = entries();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].outcome, parental::PlayOutcome::CouldNotPlay);
+    EXPECT_EQ(rows[0].seconds, 0);
+}
+
+// Wrong passwords in a row make the prompt wait, doubling, across a restart; the parents'
+// page lists them.
+TEST_F(LockHoldsTest, WrongPasswordsMakeThePromptWait) {
+    auto try_password = [&](const char* entry) {
+        messages.clear();
+        click("按钮3");
+        control("编辑框10").set_text(entry);
+        click("按钮7");
+        return control("分组框6").visible();
+    };
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_FALSE(try_password("000000"));
+    EXPECT_FALSE(try_password("246810")) << "the right password was checked during the wait";
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"密码输错太多次了，请30秒以后再试"});
+    pass(31);
+    EXPECT_FALSE(try_password("111111"));
+    // A restart keeps the wait, now doubled.
+    app::create_program_state();
+    set_clocks();
+    parental::load_parental_settings();
+    EXPECT_FALSE(try_password("246810"));
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"密码输错太多次了，请1分钟以后再试"});
+    pass(61);
+    EXPECT_TRUE(try_password("246810"));
+    click("按钮9");
+    const auto rows = latest_rows_text();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "家长密码输错（连续第6次）|"), 1)
+        << testing::PrintToString(rows);
+}
+
+// The default password is printed on the prompt: nothing that restricts play is saved behind
+// it until the parent has a password of their own.
+TEST_F(LockHoldsTest, TheDefaultPasswordSavesNoRestriction) {
+    control("编辑框7").set_text("907184"); // a fresh install's
+    parental::save_parental_settings();
+    click("按钮3");
+    control("编辑框10").set_text("907184");
+    click("按钮7");
+    find<rt::CheckBox>("选择框1").set_checked(false);
+    click("按钮5");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"请先设置自己的家长密码（输入两次），限制才能保存"});
+    EXPECT_TRUE(control("分组框6").visible());
+    const std::string settings = rt::program_directory() + "\\peizi.ini";
+    EXPECT_EQ(rt::ini_read(settings, "开放目录"_gbk, "1"), "真"_gbk);
+    control("编辑框7").set_text("246810");
+    control("编辑框12").set_text("246810");
+    click("按钮5");
+    EXPECT_FALSE(control("分组框6").visible());
+    EXPECT_EQ(rt::ini_read(settings, "开放目录"_gbk, "1"), "假"_gbk);
+}
+
+} // namespace
