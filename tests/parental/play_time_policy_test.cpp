@@ -206,6 +206,21 @@ TEST_F(PlayClockTest, AProgramEndedByForceStillKeepsTheTimeItSaw) {
     EXPECT_FALSE(allowed_later(at(14, 18, 0, 0), 0)) << "only the time saved at seven was kept";
 }
 
+// The end of summer time sets the local clock back an hour without moving time: the play clock
+// counts in UTC and follows the zone, so the hour is neither lost nor doubled.
+TEST_F(PlayClockTest, TheEndOfSummerTimeIsNoClockMovedBack) {
+    set_times({"8", "0", "0", "19", "0", "0"});
+    const std::int64_t half_past_seven_summer = rt::seconds_since_1970(at(14, 19, 30, 0)) - 3600;
+    rt::testing::set_wall_clock(rt::WallClock{half_past_seven_summer, 3600});
+    EXPECT_FALSE(parental::evaluate_play_time_policy());
+    monotonic_ms += 10'000;
+    rt::testing::set_monotonic_clock(monotonic_ms);
+    rt::testing::set_wall_clock(rt::WallClock{half_past_seven_summer + 10, 0}); // 18:30:10 now
+    EXPECT_TRUE(parental::evaluate_play_time_policy()) << "the zone's change read as a clock moved";
+    EXPECT_TRUE(parental::play_moment().local_believed);
+    rt::testing::set_wall_clock(std::nullopt);
+}
+
 TEST_F(PlayClockTest, TheServicesClockDecidesTheTimeOfDay) {
     testsupport::TestService service;
     service.service().set_gateway(
