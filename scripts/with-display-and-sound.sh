@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs a command with a display and a sound server, starting private ones where none answers:
 # Xvfb when no DISPLAY is set, and PulseAudio with a null sink when no sound server answers.
-# What it started it stops again when the command ends.
+# What it started it stops again when the command ends. A sound server it starts listens only
+# on a socket of its own, so that two runs side by side never share (and stop) one server.
 #   scripts/with-display-and-sound.sh COMMAND [ARGS...]
 set -euo pipefail
 
 started_xvfb=
 started_pulse=
+pulse_dir=
 xvfb_log=
 stop_started() {
     if [ -n "$started_xvfb" ]; then
@@ -18,7 +20,11 @@ stop_started() {
         kill "$started_xvfb" 2>/dev/null || true
         rm -f "$xvfb_log"
     fi
-    [ -n "$started_pulse" ] && pulseaudio --kill 2>/dev/null || true
+    if [ -n "$started_pulse" ]; then
+        pulseaudio --kill 2>/dev/null || true
+    fi
+    [ -n "$pulse_dir" ] && rm -rf "$pulse_dir"
+    return 0
 }
 trap stop_started EXIT
 
@@ -35,8 +41,11 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 if ! pactl info >/dev/null 2>&1; then
+    pulse_dir=$(mktemp -d)
+    export PULSE_RUNTIME_PATH="$pulse_dir" PULSE_SERVER="unix:$pulse_dir/native"
     pulseaudio -D --exit-idle-time=-1 -n --load=module-null-sink \
-        --load=module-native-protocol-unix >/dev/null 2>&1 && started_pulse=yes
+        --load="module-native-protocol-unix socket=$pulse_dir/native" >/dev/null 2>&1 &&
+        started_pulse=yes
     for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 

@@ -232,6 +232,30 @@ TEST_F(LockHoldsTest, ABudgetWarnsAndEndsWhatPlaysLikeTheWindow) {
     EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "超出 6 分钟");
 }
 
+// The chosen stop at the window's end, with every handler of the program bound: after the
+// grace the entry ends, the players reset, the refusal shows and the opening animation plays.
+TEST_F(LockHoldsTest, TheChosenStopAtTheWindowsEndEndsTheEntryAndShowsTheRefusal) {
+    control("编辑框4").set_text("10"); // open until 10:00:00
+    find<rt::ComboBox>("组合框3").set_selected(1);
+    control("编辑框14").set_text("5");
+    pass(58 * 60);
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    pass(120);
+    tick(); // 10:00:00, the window's last second
+    pass(2);
+    tick(); // the end: the grace starts
+    pass(298);
+    tick();
+    EXPECT_TRUE(control("分组框4").visible()) << "stopped before the grace ran out";
+    pass(2);
+    tick();
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
+    EXPECT_FALSE(control("分组框4").visible());
+    EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+    EXPECT_EQ(parental::metered_category(), std::nullopt);
+    EXPECT_EQ(entries().back().seconds, 422);
+}
+
 // An entry that runs across midnight counts for each day its seconds fall in.
 TEST_F(LockHoldsTest, AnEntryAcrossMidnightCountsForBothDays) {
     pass(14 * 3600 + 59 * 60); // 23:59

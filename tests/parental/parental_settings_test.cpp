@@ -137,6 +137,37 @@ TEST_F(ParentalSettingsTest, HandEditedTimesLoadAsTheyStand) {
     EXPECT_EQ(control("编辑框2").text(), "abc");
 }
 
+// The parent's later options survive a save and a load; a file of the first version (without
+// them) loads their defaults, so a family's old settings keep meaning what they meant.
+TEST_F(ParentalSettingsTest, LaterOptionsRoundTripAndAFirstVersionFileLoadsTheirDefaults) {
+    find<rt::ComboBox>("组合框3").set_selected(1); // "分钟后停止"
+    control("编辑框13").set_text("3");
+    control("编辑框14").set_text("7");
+    control("编辑框24").set_text("25"); // 中文儿歌's minutes
+    parental::save_parental_settings();
+    find<rt::ComboBox>("组合框3").set_selected(0);
+    for (const char* box : {"编辑框13", "编辑框14", "编辑框24"})
+        control(box).set_text("");
+    parental::load_parental_settings();
+    EXPECT_EQ(find<rt::ComboBox>("组合框3").selected(), 1);
+    EXPECT_EQ(control("编辑框13").text(), "3");
+    EXPECT_EQ(control("编辑框14").text(), "7");
+    EXPECT_EQ(control("编辑框24").text(), "25");
+
+    std::string first_version = "[运行时间]\r\n开始时间-小时=8\r\n[开放目录]\r\n";
+    for (int n = 1; n <= 16; ++n)
+        first_version += std::to_string(n) + "=真\r\n";
+    first_version += "[密码]\r\n密码=\r\n[语音设置]\r\n语音设置=真\r\n";
+    program_dir.write("peizi.ini", rt::utf8_to_gbk(first_version));
+    parental::load_parental_settings();
+    EXPECT_EQ(control("编辑框1").text(), "8");
+    EXPECT_EQ(find<rt::ComboBox>("组合框3").selected(), 0) << "让当前内容播完";
+    EXPECT_EQ(control("编辑框13").text(), "0");
+    EXPECT_EQ(control("编辑框14").text(), "5");
+    for (int box = 21; box <= 35; ++box)
+        EXPECT_EQ(control(("编辑框" + std::to_string(box)).c_str()).text(), "0") << box;
+}
+
 TEST_F(ParentalSettingsTest, EmptyPasswordBoxKeepsTheStoredPassword) {
     parental::save_parental_settings();
     std::string hash = stored("密码", "密码");
