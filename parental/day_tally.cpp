@@ -1,5 +1,6 @@
 #include "day_tally.h"
 
+#include "play_meter.h"
 #include "play_record.h"
 #include "play_time_state.h"
 #include "runtime/ini.h"
@@ -51,10 +52,13 @@ std::string day_tally_key() {
 }
 
 std::string take_day_tally(std::int64_t day_start) {
+    // The meter's count alone: the record is not opened for it (a start that played nothing
+    // leaves no record behind).
+    advance_meter();
     std::string text = std::to_string(day_start) + ":";
-    const std::vector<std::int64_t> seconds = seconds_counted_today(day_start);
-    for (size_t category = 0; category < seconds.size(); ++category)
-        text += (category ? "," : "") + std::to_string(seconds[category]);
+    const std::vector<std::int64_t>& played_ms = tally_for(day_start);
+    for (size_t category = 0; category < played_ms.size(); ++category)
+        text += (category ? "," : "") + std::to_string(played_ms[category] / 1000);
     return text;
 }
 

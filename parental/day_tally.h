@@ -14,7 +14,7 @@ std::string day_tally_key();
 // The meter counted `played_ms` more for a category on the day starting at `day_start`.
 void add_to_day_tally(std::int64_t day_start, int category, std::int64_t played_ms);
 // "day start:seconds of category 0,...,seconds of category 16" for the day starting at
-// `day_start`, as counted.
+// `day_start`, as the meter counted them (up to now).
 std::string take_day_tally(std::int64_t day_start);
 // What the settings file keeps for the day starting at `day_start`: 17 figures, all 0 when it
 // keeps another day or nothing readable.
