@@ -138,6 +138,9 @@ TEST_F(LoopbackFileServerTest, WhatCannotBeServedGetsAnEmptyRefusal) {
         {"GET /big.wasm HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n",
          "HTTP/1.1 403 Forbidden\r\n"},
         {"GET /big.wasm HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden\r\n"},
+        // The head ends at the blank line: a Host line after it is not the request's.
+        {"GET /big.wasm HTTP/1.1\r\n\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
+         "HTTP/1.1 403 Forbidden\r\n"},
         {request("GET /big.wasm HTTP/1.1", "Host: 127.0.0.1:" + port + "\r\n"),
          "HTTP/1.1 403 Forbidden\r\n"}, // two of them
         {request("POST /big.wasm HTTP/1.1"), "HTTP/1.1 405 Method Not Allowed\r\n"},
