@@ -66,6 +66,11 @@ class LocalWebServer {
     std::unique_ptr<os::LoopbackFileServer> server_;
 };
 
+// What a request for the Flash runtime's file `encoded_name` (percent-encoded, as the request
+// has it) gets from `folder`: the file, readable by pages of any origin, when it is one of the
+// runtime's own files; nothing else that shares the folder.
+os::FileAnswer flash_runtime_answer(const QString& folder, const QByteArray& encoded_name);
+
 // The folder of the Flash runtime's files: beside the kernel library when the delivered
 // program unpacked them there, else "ruffle" beside the executable.
 QString ruffle_folder();
