@@ -1,6 +1,6 @@
 // The local web server as the browser engine meets it, over a plain socket: the Flash runtime's
-// own files and nothing else of the folder they share, and the program's own page said to be
-// GBK and a downloaded page not.
+// own files and nothing else of the folder they share, the program's own page said to be GBK
+// and a downloaded page not, and downloaded files only under a grant and only with one name.
 #include "../../runtime/src/web/local_web_server.h"
 #include "runtime/files.h"
 #include "support/temp_dir.h"
@@ -115,6 +115,9 @@ class GrantedFilesTest : public ::testing::Test {
         program.write("index.htm", "<html>program page</html>");
         program.write("data/page.htm", "<html>downloaded page</html>");
         program.write("data/game.swf", "movie");
+        outside.write("secret.txt", "SECRET");
+        // A second name in "data" for a file of the user's elsewhere.
+        fs::create_hard_link(outside.path() / "secret.txt", program.path() / "data" / "game2.swf");
     }
     void TearDown() override {
         for (const QByteArray& token : tokens)
@@ -133,7 +136,7 @@ class GrantedFilesTest : public ::testing::Test {
     }
 
     LocalWebServer* server = nullptr;
-    testsupport::TempDir program;
+    testsupport::TempDir program, outside;
     std::vector<QByteArray> tokens;
 };
 
@@ -155,6 +158,18 @@ TEST_F(GrantedFilesTest, OnlyTheProgramsOwnPageIsSaidToBeGbk) {
         EXPECT_EQ(header_of(reply, "Content-Type"), c.content_type) << c.page;
         EXPECT_EQ(header_of(reply, "Access-Control-Allow-Origin"), "(none)") << c.page;
     }
+}
+
+TEST_F(GrantedFilesTest, ADownloadedFileWithASecondNameIsNeverServed) {
+    const QString page = grant("data/page.htm", {data_folder()});
+    ASSERT_FALSE(page.isEmpty());
+    const QString beside = page.left(page.lastIndexOf('/') + 1);
+    EXPECT_EQ(status_of(fetch(*server, beside + "game.swf")), "HTTP/1.1 200 OK");
+    const std::string linked = fetch(*server, beside + "game2.swf");
+    EXPECT_EQ(status_of(linked), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(linked.find("SECRET"), std::string::npos);
+    // Granted by itself, as a movie is, it is not served either.
+    EXPECT_EQ(status_of(fetch(*server, grant("data/game2.swf"))), "HTTP/1.1 404 Not Found");
 }
 
 } // namespace

@@ -165,7 +165,8 @@ void LoopbackFileServer::Shared::start_answer(Connection& connection) {
         connection.file = folder < 0 ? -1 : open_file_beneath(folder, answer.relative);
         if (folder >= 0)
             ::close(folder);
-        if (connection.file < 0 || ::fstat(connection.file, &status) != 0)
+        if (connection.file < 0 || ::fstat(connection.file, &status) != 0 ||
+            (answer.only_with_one_name && status.st_nlink != 1))
             answer.status = 404;
     }
     connection.sending = true;

@@ -197,8 +197,12 @@ os::FileAnswer LocalWebServer::answer_local(const Grant& grant, const QByteArray
             // guesses another code page for a page whose few Chinese bytes look like Latin-1.
             if (type == "text/html" && QFileInfo(held).path() == grant.root)
                 type += "; charset=GBK";
-            return {200, type.toStdString(), grant.root.toStdString(),
-                    held.mid(grant.root.size() + 1).toStdString(), false};
+            os::FileAnswer found{200, type.toStdString(), grant.root.toStdString(),
+                                 held.mid(grant.root.size() + 1).toStdString()};
+            // A file with a second name may be anything of the user's that a hard link
+            // brought into a folder the program grants (the downloaded content's, say).
+            found.only_with_one_name = true;
+            return found;
         }
     }
     return {};

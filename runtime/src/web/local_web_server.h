@@ -7,7 +7,8 @@
 // content's folder, read-only), under a random address of its own; the address dies when the
 // view is given something else. Nothing else below the program directory is ever answered: not
 // the settings, the recent list, the search results or the program itself, whatever a page or
-// movie asks. The Flash runtime's own files are public, at an address that carries no secret.
+// movie asks, nor a file that has a second name elsewhere. The Flash runtime's own files, and
+// only those, are public, at an address that carries no secret.
 #pragma once
 
 #include "../os/loopback_file_server.h"
