@@ -318,13 +318,15 @@ TEST_F(PlayRoutineTest, RecentNamesKeepWholeNamesNewestFirst) {
 }
 
 TEST_F(PlayRoutineTest, OutsideTheAllowedTimeTheMessageComesFirstThenTheOpeningAnimation) {
+    // Set before anything plays: a clock set behind one the program has already seen (the
+    // real one, at the first play) is not believed.
+    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("ks.swf", std::string(400, 'k'));
     // Something plays when the refusal comes: the message shows while it still stands.
     program_dir.write("data/tune.mp3", std::string(500, 'y'));
     playback::play_item(local("tune.mp3"));
     for (int box = 1; box <= 6; ++box)
         control(("编辑框" + std::to_string(box)).c_str()).set_text(box == 4 ? "1" : "0");
-    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     int row = add_row("小熊"_gbk, local("小熊.swf"_gbk), "");
     window().set_caption("");
     std::vector<std::string> players_at_message;
@@ -458,12 +460,14 @@ TEST_F(PlayRoutineTest, AnEntryThatCannotPlaySaysSoInFriendlyWords) {
 // Play after a pause asks the parent's time window like a new entry: outside it, the refusal
 // and the opening animation, never the rest of the story.
 TEST_F(PlayRoutineTest, PlayAfterAPauseOutsideTheAllowedTimeIsRefused) {
+    // Set before anything plays: a clock set behind one the program has already seen (the
+    // real one, at the first play) is not believed.
+    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("ks.swf", std::string(400, 'k'));
     program_dir.write("data/story.mp3", std::string(500, 'y'));
     playback::play_item(local("story.mp3"));
     for (int box = 1; box <= 6; ++box)
         control(("编辑框" + std::to_string(box)).c_str()).set_text(box == 4 ? "1" : "0");
-    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     playback::resume_media();
     EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
     EXPECT_FALSE(control("播放器").visible());
