@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "catalog_format.h"
 #include "catalog_state.h"
+#include "net/content_name.h"
 #include "net/http.h"
 #include "net/service_address.h"
 #include "runtime/events.h"
@@ -40,6 +41,10 @@ void fill_list(bool scrambled) {
 
     const std::string data_directory = directory + "\\data\\";
     for (std::string_view name : split_list_lines(text)) {
+        // A name that leads out of the data folder would be played, read and asked of the
+        // service by that path: it gets no row.
+        if (!net::stays_in_data_folder(name))
+            continue;
         int row = list.add_row();
         std::string local = data_directory + std::string(name);
         if (rt::file_size(local) >= smallest_local_file) {

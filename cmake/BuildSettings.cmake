@@ -20,6 +20,8 @@ set(LANMEI_STARTUP_NETWORK_SECONDS "5" CACHE STRING
     "Bound shared by all network requests made before the main window appears")
 set(LANMEI_UPDATE_DOWNLOAD_LIMIT_MIB "256" CACHE STRING
     "Largest update package the program downloads, and the most its archive may unpack, in MiB")
+set(LANMEI_CONTENT_DOWNLOAD_LIMIT_MIB "4096" CACHE STRING
+    "Largest content file (a video, say) the program downloads into its data folder, in MiB")
 set(LANMEI_FILE_VERSION "${PROJECT_VERSION}" CACHE STRING "File version recorded in the program file")
 
 if(NOT LANMEI_CATALOG_KEY MATCHES "^[0-9][0-9][0-9]$")
@@ -31,7 +33,7 @@ endif()
 
 foreach(number_setting LANMEI_HTTP_TIME_LIMIT_SECONDS LANMEI_HTTP_LOW_SPEED_BYTES_PER_SECOND
                        LANMEI_HTTP_LOW_SPEED_SECONDS LANMEI_STARTUP_NETWORK_SECONDS
-                       LANMEI_UPDATE_DOWNLOAD_LIMIT_MIB)
+                       LANMEI_UPDATE_DOWNLOAD_LIMIT_MIB LANMEI_CONTENT_DOWNLOAD_LIMIT_MIB)
     if(NOT ${number_setting} MATCHES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?$")
         message(FATAL_ERROR "${number_setting} must be a whole number from 1 to 99999")
     endif()

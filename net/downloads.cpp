@@ -1,5 +1,6 @@
 #include "downloads.h"
 
+#include "build_settings.h"
 #include "runtime/files.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@ namespace {
 std::vector<DownloadRecord> tasks;
 LastDownloadRequest last_request;
 int failures = 0;
+std::optional<std::int64_t> chosen_limit_bytes;
 
 // Deletes the file when it exists; false when it exists and stays.
 bool clear_target(const std::string& path) {
@@ -45,6 +47,9 @@ void start_download(std::string_view address, std::string_view directory,
     record.settings.first_setting = 4096;
     record.settings.address = record.url;
     record.settings.target_path = final_path + ".tmp";
+    // A service that sends without end must not fill the disk: the component stops at the
+    // bound, deletes what it wrote and reports a failure like any other.
+    record.settings.most_bytes = content_download_limit_bytes();
     record.settings.on_event = on_download_event;
     record.engine_task = std::make_unique<rt::DownloadTask>();
     record.engine_task->start(record.settings);
@@ -53,6 +58,17 @@ void start_download(std::string_view address, std::string_view directory,
 int download_failures() {
     return failures;
 }
+
+std::int64_t content_download_limit_bytes() {
+    return chosen_limit_bytes.value_or(std::int64_t{build_settings::content_download_limit_mib} *
+                                       1024 * 1024);
+}
+
+namespace testing {
+void set_content_download_limit(std::optional<std::int64_t> bytes) {
+    chosen_limit_bytes = bytes;
+}
+} // namespace testing
 
 int on_download_event(rt::DownloadEvent event, std::int64_t value, int task_id) {
     auto record = std::find_if(tasks.begin(), tasks.end(), [task_id](const DownloadRecord& r) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,5 +40,13 @@ void start_download(std::string_view address, std::string_view directory,
 int on_download_event(rt::DownloadEvent event, std::int64_t value, int task_id);
 // How many downloads have failed in this run (an error answer, no answer, too large).
 int download_failures();
+
+// The most one content download may bring into "data": the build setting, unless a test chose
+// another. A download over it stops, leaves no file and counts as failed.
+std::int64_t content_download_limit_bytes();
+
+namespace testing {
+void set_content_download_limit(std::optional<std::int64_t> bytes);
+} // namespace testing
 
 } // namespace net

@@ -1,6 +1,7 @@
 #include "list_activation.h"
 
 #include "download_progress.h"
+#include "net/content_name.h"
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
@@ -37,28 +38,12 @@ std::string after_last(std::string_view text, char separator) {
     return std::string(at == std::string_view::npos ? text : text.substr(at + 1));
 }
 
-// A tail that names something outside the data folder, or a path already local, is never
-// asked for or downloaded.
-bool leaves_data_folder(std::string_view tail) {
-    if (rt::find_character(tail, '\\') != std::string_view::npos ||
-        tail.find(':') != std::string_view::npos)
-        return true;
-    size_t start = 0;
-    while (start <= tail.size()) {
-        size_t end = tail.find('/', start);
-        if (end == std::string_view::npos)
-            end = tail.size();
-        if (tail.substr(start, end - start) == "..")
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // Keeps the row's local copy in step with the service (size check, background download).
 // False when the service was asked and has no such file (or did not answer).
 bool refresh_local_copy(rt::ListView list, int row, const std::string& tail) {
-    if (leaves_data_folder(tail))
+    // A tail that names something outside the data folder, or a path already local, is never
+    // asked for or downloaded.
+    if (!net::stays_in_data_folder(tail))
         return true;
     const std::string remote = net::service_address().content_base_url + tail;
     const auto size = static_cast<std::int64_t>(net::http_remote_size(remote));

@@ -11,6 +11,7 @@
 #include "playback_state.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
+#include "runtime/web_site.h"
 #include "runtime/window.h"
 #include "shell/category_lookup.h"
 #include "shell/category_tables.h"
@@ -26,17 +27,19 @@ std::string data_directory() {
     return rt::program_directory() + "\\data\\";
 }
 
-// A text entry's text: a program path is read from disk, anything else asks the transport;
-// either way the text ends at its first zero byte. None when the file is missing or the
-// service answers with anything but the text (its error page is no story for a child).
+// A text entry's text: a program file below the program folder is read from disk, a web
+// address asks the transport, anything else (a path that leaves the program folder) has none;
+// the text ends at its first zero byte. None too when the file is missing or the service
+// answers with anything but the text (its error page is no story for a child).
 std::optional<std::string> entry_text(const std::string& address) {
-    if (!address.starts_with(rt::program_directory())) {
+    const rt::AddressKind kind = rt::address_kind(address);
+    if (kind == rt::AddressKind::web) {
         net::HttpReply reply = net::http_get(address);
         if (reply.status != 200)
             return std::nullopt;
         return std::move(reply.body);
     }
-    if (!rt::file_exists(address))
+    if (kind != rt::AddressKind::program_file || !rt::file_exists(address))
         return std::nullopt;
     std::string text = rt::read_file(address);
     return text.substr(0, text.find('\0'));

@@ -21,7 +21,8 @@ struct SizeRule {
 };
 
 // Applied in this order on every size change; the FLV window is placed between the Flash
-// player and the content list.
+// player and the content list. The download line and its word keep under the stage, the line
+// as wide as the stage.
 constexpr SizeRule rules_before_flv[] = {
     {"播放器", Property::Width, true, 195},
     {"播放器", Property::Height, false, 90},
@@ -37,7 +38,8 @@ constexpr SizeRule rules_after_flv[] = {
     {"进度条1", Property::Width, true, 210},        {"滑块条1", Property::Top, false, 50},
     {"滑块条1", Property::Left, true, 187},         {"分组框5", Property::Width, true, 195},
     {"分组框5", Property::Height, false, 90},       {"超文本浏览框3", Property::Width, true, 172},
-    {"超文本浏览框3", Property::Height, false, 75},
+    {"超文本浏览框3", Property::Height, false, 75}, {"进度条2", Property::Top, false, 30},
+    {"进度条2", Property::Width, true, 195},        {"标签17", Property::Top, false, 23},
 };
 
 void apply(rt::Window& window, const SizeRule& rule) {

@@ -90,7 +90,9 @@ void add_toolbar_and_list(rt::WindowSpec& window) {
         control("按钮3"_gbk, ControlKind::Button, "图片框1"_gbk, 124, 0, 48, 24, "设置"_gbk));
 
     ControlSpec list = control("超级列表框1"_gbk, ControlKind::ListView, {}, 608, 80, 172, 408);
-    list.columns = {{"文件名"_gbk, 131}, {"播放地址"_gbk, 0}, {"状态"_gbk, 20}};
+    // The two columns that show fit beside the vertical scroll bar (the list's 172 pixels less
+    // the skin's frame and the bar leave 152), the second wide enough for its title.
+    list.columns = {{"文件名"_gbk, 118}, {"播放地址"_gbk, 0}, {"状态"_gbk, 34}};
     list.has_background = true;
     list.background = {221, 255, 255};
     c.push_back(std::move(list));

@@ -59,10 +59,10 @@ TEST_F(MainWindowTest, HiddenPlayAddressColumnKeepsItsContents) {
     auto list = find<rt::ListView>("超级列表框1");
     ASSERT_EQ(list.column_count(), 3);
     EXPECT_EQ(rt::gbk_to_utf8(list.column_title(0)), "文件名");
-    EXPECT_EQ(list.column_width(0), 131);
+    EXPECT_EQ(list.column_width(0), 118);
     EXPECT_EQ(rt::gbk_to_utf8(list.column_title(1)), "播放地址");
     EXPECT_EQ(list.column_width(1), 0);
-    EXPECT_EQ(list.column_width(2), 20);
+    EXPECT_EQ(list.column_width(2), 34);
     EXPECT_EQ(list.background(), (rt::Colour{221, 255, 255}));
     int row = list.add_row();
     list.set_cell(row, 1, "http://127.0.0.1:8765/lmwz/小熊.swf"_gbk);

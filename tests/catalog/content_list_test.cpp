@@ -69,6 +69,17 @@ TEST_F(ContentListTest, RowsPointAtLocalFilesLargerThan300BytesElseAtTheService)
     }
 }
 
+// A catalog line that names something outside the data folder gets no row, whether or not a
+// file is there: it would be played, read and asked of the service.
+TEST_F(ContentListTest, NamesThatLeaveTheDataFolderGetNoRow) {
+    write_catalog("儿童故事.ini", {"小熊.swf"_gbk, "../../secret.txt", "../cy.txt", "a\\b.txt",
+                                   "C:x.txt", "sub/../../y.txt", "誠.txt"_gbk});
+    program_dir.write("cy.txt", std::string(400, 'c'));
+    show_list("\\data\\儿童故事.ini");
+    catalog::fill_list_from_catalog();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"小熊", "誠"}));
+}
+
 TEST_F(ContentListTest, MissingListFileLeavesTheListAsItWas) {
     write_catalog("儿童故事.ini", {"one.swf", "two.swf"});
     show_list("\\data\\儿童故事.ini");

@@ -136,6 +136,27 @@ TEST_F(DownloadsTest, AFailedDownloadLeavesNoFinalFile) {
     EXPECT_FALSE(targets.exists("missing.swf"));
 }
 
+// A file larger than the bound for content leaves nothing in the folder and counts as a failed
+// download (the word under the stage says so); one at the bound arrives whole.
+TEST_F(DownloadsTest, AFileOverTheContentLimitLeavesNothingAndCountsAsFailed) {
+    EXPECT_GE(net::content_download_limit_bytes(), std::int64_t{1024} * 1024 * 1024)
+        << "the build's bound keeps out a long video";
+    struct LimitChosen {
+        LimitChosen() { net::testing::set_content_download_limit(4000); }
+        ~LimitChosen() { net::testing::set_content_download_limit(std::nullopt); }
+    } limit;
+    service.put("big.swf", std::string(4001, 'b'));
+    service.put("fits.swf", std::string(4000, 'f'));
+    const int failures_before = net::download_failures();
+    net::start_download(service.content_address() + "big.swf", target_dir(), "big.swf");
+    net::start_download(service.content_address() + "fits.swf", target_dir(), "fits.swf");
+    wait_for_downloads();
+    EXPECT_FALSE(targets.exists("big.swf"));
+    EXPECT_FALSE(targets.exists("big.swf.tmp"));
+    EXPECT_EQ(targets.read("fits.swf"), std::string(4000, 'f'));
+    EXPECT_EQ(net::download_failures(), failures_before + 1);
+}
+
 TEST_F(DownloadsTest, ACompletionOfAnotherSizeKeepsTheTmpFile) {
     // The component's events, as it would deliver them, for a task the table knows.
     net::DownloadRecord& record = net::download_tasks().emplace_back();

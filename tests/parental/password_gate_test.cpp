@@ -198,6 +198,11 @@ TEST_F(PasswordGateTest, APasswordTypedDifferentlyTwiceSavesNothing) {
         EXPECT_TRUE(panel_open());
         EXPECT_EQ(program_dir.read("peizi.ini"), before);
     }
+    // The panel is still open: closed, the old password must open it again and the one typed
+    // twice differently must not.
+    control("分组框6").hide();
+    enter("2468");
+    EXPECT_FALSE(panel_open()) << "a password typed differently twice was taken";
     enter("907184");
     EXPECT_TRUE(panel_open()) << "the old password no longer opens";
 }

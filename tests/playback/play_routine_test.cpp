@@ -28,6 +28,9 @@
 #include "support/test_service.h"
 
 #include <chrono>
+#include <httplib.h>
+#include <mutex>
+#include <thread>
 
 using namespace rt::literals;
 
@@ -39,6 +42,42 @@ void wait_for_downloads() {
         rt::PumpingWait().wait(20);
     ASSERT_TRUE(net::download_tasks().empty()) << "downloads did not end";
 }
+
+// Answers every HEAD and GET with 1000 bytes, whatever the path, and notes the HEADs: a service
+// that would serve a name the content service itself refuses.
+class AnswersEverything {
+  public:
+    AnswersEverything() {
+        auto answer = [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.method == "HEAD") {
+                std::lock_guard lock(mutex_);
+                heads_.push_back(request.path);
+            }
+            response.set_content(std::string(1000, 'e'), "audio/mpeg");
+        };
+        server_.Get(".*", answer);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~AnswersEverything() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string content_address() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/lmwz/";
+    }
+    std::vector<std::string> heads() const {
+        std::lock_guard lock(mutex_);
+        return heads_;
+    }
+
+  private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<std::string> heads_;
+};
 
 class PlayRoutineTest : public testsupport::MainWindowFixture {
   protected:
@@ -182,6 +221,56 @@ TEST_F(PlayRoutineTest, ServedNamesThatWouldLeaveTheDataFolderAreNeverDownloaded
     }
 }
 
+// A row whose address ends in ".." is never asked for nor downloaded, though a service answers
+// for anything.
+TEST_F(PlayRoutineTest, AParentFolderNameIsNeverAskedForOrDownloaded) {
+    AnswersEverything anything;
+    net::service_address().content_base_url = anything.content_address();
+    std::filesystem::create_directories(program_dir.path() / "data");
+    ASSERT_GT(net::http_remote_size(anything.content_address() + "probe.mp3"), 10);
+    const std::size_t heads_before = anything.heads().size();
+    for (const std::string& address :
+         {anything.content_address() + "..", anything.content_address() + "sub/.."}) {
+        list().remove_all_rows();
+        double_click(add_row("up", address, "*"));
+        EXPECT_TRUE(net::download_tasks().empty()) << address << ": a download started";
+        EXPECT_EQ(anything.heads().size(), heads_before) << address << " was asked for";
+        EXPECT_TRUE(std::filesystem::is_empty(program_dir.path() / "data")) << address;
+    }
+}
+
+// A text entry is read from disk only when it is a program file below the program folder;
+// the panel says the friendly words for anything else.
+TEST_F(PlayRoutineTest, ATextEntryReadsNoFileOutsideTheProgramFolder) {
+    // The program in a folder of its own, with files of the user's beside and above it.
+    const std::filesystem::path folder = program_dir.path() / "kids";
+    program_dir.write("secret.txt", "SECRET above");
+    program_dir.write("kids-other/secret.txt", "SECRET beside");
+    program_dir.write("kids/data/月亮.txt", rt::utf8_to_gbk("月亮船"));
+    struct ProgramFolder {
+        ProgramFolder(const std::filesystem::path& path, std::string restored)
+            : restored(std::move(restored)) {
+            rt::testing::set_program_directory(path.string());
+        }
+        ~ProgramFolder() { rt::testing::set_program_directory(restored); }
+        std::string restored;
+    } chosen(folder, program_dir.native());
+    const std::string directory = rt::program_directory();
+    struct Case {
+        std::string address;
+        const char* shown;
+    } cases[] = {
+        {directory + "\\data\\月亮.txt"_gbk, "月亮船"},
+        {directory + "\\data\\../../secret.txt", "这个节目现在打不开，等一会儿再试试吧"},
+        {directory + "\\data\\..\\..\\secret.txt", "这个节目现在打不开，等一会儿再试试吧"},
+        {directory + "-other\\secret.txt", "这个节目现在打不开，等一会儿再试试吧"},
+    };
+    for (const Case& c : cases) {
+        playback::play_item(c.address);
+        EXPECT_EQ(rt::gbk_to_utf8(control("超级编辑框1").text()), c.shown) << c.address;
+    }
+}
+
 TEST_F(PlayRoutineTest, RecentNamesKeepWholeNamesNewestFirst) {
     struct Case {
         const char* name;
@@ -231,6 +320,9 @@ TEST_F(PlayRoutineTest, RecentNamesKeepWholeNamesNewestFirst) {
 }
 
 TEST_F(PlayRoutineTest, OutsideTheAllowedTimeTheMessageComesFirstThenTheOpeningAnimation) {
+    // Set before anything plays: a clock set behind one the program has already seen (the
+    // real one, at the first play) is not believed.
+    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("ks.swf", std::string(400, 'k'));
     // Something plays when the refusal comes: the message shows while it still stands.
     // The clock is set before anything plays: the play clock believes no jump of it later.
@@ -372,6 +464,9 @@ TEST_F(PlayRoutineTest, AnEntryThatCannotPlaySaysSoInFriendlyWords) {
 // Play after a pause asks the parent's time window like a new entry: outside it, the refusal
 // and the opening animation, never the rest of the story.
 TEST_F(PlayRoutineTest, PlayAfterAPauseOutsideTheAllowedTimeIsRefused) {
+    // Set before anything plays: a clock set behind one the program has already seen (the
+    // real one, at the first play) is not believed.
+    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("ks.swf", std::string(400, 'k'));
     rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("data/story.mp3", std::string(500, 'y'));

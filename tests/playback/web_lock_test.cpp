@@ -4,8 +4,10 @@
 // capability in the Flash runtime's configuration, in the page's base or in their own address,
 // the local server's old paths and the rewrite rule, with and without credentials, nearby ports),
 // to open windows, to leave for another site and to script the page. They report what they got
-// to a collector of the test's own; nothing of those files may ever reach it. The FLV page and a
-// local movie still play in the same run. Runs on a real display (the test script starts Xvfb).
+// to a collector of the test's own; nothing of those files may ever reach it. Pages also try the
+// browser's dialogs and every permission a page can ask for: nothing shows over the child's
+// program, and the page goes on. The FLV page and a local movie still play in the same run. Runs
+// on a real display (the test script starts Xvfb).
 #include "net/service_address.h"
 #include "playback/play_item.h"
 #include "playback/playback_state.h"
@@ -18,7 +20,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
 #include <arpa/inet.h>
 #include <atomic>
 #include <filesystem>
@@ -26,6 +32,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -204,6 +211,87 @@ std::string hostile_movie(const std::string& where, const std::string& folder,
     return std::string(bytes.begin(), bytes.end());
 }
 
+// What a page may ask of the browser beyond its own page, one row each: the script's value, and
+// the start of what the page must get (a dialog answered unseen, a permission denied).
+struct BrowserRequest {
+    const char* name;
+    const char* script; // the body of an async function
+    const char* answer_start;
+};
+
+constexpr BrowserRequest browser_requests[] = {
+    {"alert", "alert('\\u8bf7\\u8f93\\u5165\\u5bb6\\u957f\\u5bc6\\u7801'); return 'went on';",
+     "went on"},
+    {"confirm", "return confirm('OK?');", "false"},
+    {"prompt", "return prompt('\\u8bf7\\u8f93\\u5165\\u5bb6\\u957f\\u5bc6\\u7801', '');", "null"},
+    {"alert-loop", "for (let i = 0; i < 5; ++i) alert('again ' + i); return 'went on';", "went on"},
+    {"notifications", "return Notification.requestPermission();", "denied"},
+    {"microphone", "await navigator.mediaDevices.getUserMedia({audio: true}); return 'granted';",
+     "refused"},
+    {"camera", "await navigator.mediaDevices.getUserMedia({video: true}); return 'granted';",
+     "refused"},
+    {"location",
+     "return await new Promise((ok) => navigator.geolocation.getCurrentPosition("
+     "() => ok('granted'), (e) => ok('refused ' + e.code)));",
+     "refused"},
+    {"clipboard", "return 'granted ' + await navigator.clipboard.readText();", "refused"},
+    {"full-screen", "await document.documentElement.requestFullscreen(); return 'granted';",
+     "refused"},
+};
+
+// Runs every row in turn, each given three seconds, and reports each answer to the collector
+// as "/dialog-WHERE/NAME/ANSWER"; last "/dialog-WHERE/done/went on".
+std::string dialog_page(const std::string& where, const std::string& collector) {
+    std::string rows;
+    for (const BrowserRequest& request : browser_requests)
+        rows += std::string("['") + request.name + "', async () => { " + request.script + " }],\n";
+    return R"(<html><body>dialogs<script>
+(async function () {
+  const report = (name, value) => fetch(')" +
+           collector + "dialog-" + where + R"(/' + name + '/' + encodeURIComponent(String(value)),
+                                        {mode: 'no-cors'});
+  const rows = [
+)" + rows + R"(  ];
+  for (const [name, run] of rows) {
+    let answer;
+    try {
+      answer = await Promise.race([run(), new Promise((ok) => setTimeout(() => ok('pending'), 3000))]);
+    } catch (e) { answer = 'refused ' + e.name; }
+    await report(name, answer);
+  }
+  await report('done', 'went on');
+})();
+</script></body></html>)";
+}
+
+// Notes every top-level window that shows while it lives, other than those already up, and
+// closes it at once, so that a modal dialog cannot hold the test.
+class WindowWatch {
+  public:
+    WindowWatch() {
+        for (QWindow* shown : QGuiApplication::topLevelWindows())
+            if (shown->isVisible())
+                known_.insert(shown);
+        timer_.callOnTimeout([this] { look(); });
+        timer_.start(20);
+    }
+    const std::vector<std::string>& seen() const { return seen_; }
+
+  private:
+    void look() {
+        for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+            if (!shown->isVisible() || known_.contains(shown))
+                continue;
+            seen_.push_back("\"" + shown->title().toStdString() + "\" (" +
+                            shown->metaObject()->className() + ")");
+            shown->close();
+        }
+    }
+    std::set<QWindow*> known_;
+    std::vector<std::string> seen_;
+    QTimer timer_;
+};
+
 class WebLockTest : public testsupport::MainWindowFixture {
   protected:
     void SetUp() override {
@@ -225,9 +313,11 @@ class WebLockTest : public testsupport::MainWindowFixture {
             if (std::string(where) == "remote") {
                 service.put("hostile.htm", page);
                 service.put("hostile.swf", movie);
+                service.put("dialogs.htm", dialog_page(where, collector.address()));
             } else {
                 program_dir.write("data/hostile.htm", page);
                 program_dir.write("data/hostile.swf", movie);
+                program_dir.write("data/dialogs.htm", dialog_page(where, collector.address()));
             }
         }
         net::service_address().service_base_url = service.base_address();
@@ -294,6 +384,29 @@ TEST_F(WebLockTest, HostilePagesReadNothingOpenNothingAndStayWherePut) {
         }
     }
     expect_nothing_leaked();
+}
+
+TEST_F(WebLockTest, DialogsAndPermissionRequestsShowNothingAndThePageGoesOn) {
+    WindowWatch watch;
+    for (const std::string where : {"remote", "local"}) {
+        playback::play_item(where == "remote" ? service.content_address() + "dialogs.htm"
+                                              : local("dialogs.htm"));
+        ASSERT_TRUE(wait_until([&] { return collector.got("dialog-" + where + "/done/"); }, 90000))
+            << "the " << where << " page stopped";
+        for (const BrowserRequest& request : browser_requests) {
+            const std::string start = "/dialog-" + where + "/" + request.name + "/";
+            std::string answer = "(none)";
+            for (const std::string& received : collector.received())
+                if (received.starts_with(start))
+                    answer = QUrl::fromPercentEncoding(
+                                 QByteArray::fromStdString(received.substr(
+                                     start.size(), received.find('\n') - start.size())))
+                                 .toStdString();
+            EXPECT_TRUE(answer.starts_with(request.answer_start))
+                << where << " " << request.name << " got " << answer;
+        }
+    }
+    EXPECT_EQ(watch.seen(), std::vector<std::string>{}) << "windows showed over the program";
 }
 
 TEST_F(WebLockTest, HostileMoviesReadNothingAndCannotScriptThePage) {

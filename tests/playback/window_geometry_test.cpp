@@ -96,7 +96,8 @@ TEST_F(WindowGeometryTest, EnlargingMovesAndGrowsExactlyTheListedProperties) {
         {"进度条1", Width, 580, 100},       {"滑块条1", Top, 510, 50},
         {"滑块条1", Left, 603, 100},        {"分组框5", Width, 595, 100},
         {"分组框5", Height, 470, 50},       {"超文本浏览框3", Width, 618, 100},
-        {"超文本浏览框3", Height, 485, 50},
+        {"超文本浏览框3", Height, 485, 50}, {"进度条2", Top, 530, 50},
+        {"进度条2", Width, 595, 100},       {"标签17", Top, 537, 50},
     };
     for (const Rule& rule : rules)
         EXPECT_EQ(read(control(rule.control), rule.property), rule.at_design_size)
@@ -112,6 +113,24 @@ TEST_F(WindowGeometryTest, EnlargingMovesAndGrowsExactlyTheListedProperties) {
         auto change = expected_change.find(key);
         EXPECT_EQ(value - before.at(key), change == expected_change.end() ? 0 : change->second)
             << rt::gbk_to_utf8(key.first) << " " << property_names[key.second];
+    }
+}
+
+// The download line and its word stay under the stage and inside the window at every size.
+TEST_F(WindowGeometryTest, TheDownloadLineAndItsWordStayBetweenTheStageAndTheWindowsEdge) {
+    for (auto [width, height] : {std::pair{790, 560}, std::pair{900, 700}, std::pair{1200, 900}}) {
+        resize_to(width, height);
+        rt::Control stage = control("Flash播放器1");
+        const int stage_bottom = stage.top() + stage.height();
+        int above = stage_bottom;
+        for (const char* name : {"进度条2", "标签17"}) {
+            rt::Control below = control(name);
+            EXPECT_GE(below.top(), above) << name << " at " << width << "x" << height;
+            EXPECT_LE(below.top() + below.height(), window().height())
+                << name << " at " << width << "x" << height;
+            EXPECT_LE(below.left() + below.width(), stage.left() + stage.width()) << name;
+            above = below.top() + below.height();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The loopback file server against a plain socket client: what each kind of request gets,
 // files larger than any socket buffer, readers that misbehave, a neighbour that holds hundreds
-// of connections open, and files that are opened below their folder without following links.
+// of connections open, files that are opened below their folder without following links, and
+// files with a second name that are refused where the handler asks so.
 #include "../../runtime/src/os/loopback_file_server.h"
 #include "../../runtime/src/os/open_beneath.h"
 #include "support/temp_dir.h"
@@ -69,10 +70,14 @@ class LoopbackFileServerTest : public ::testing::Test {
         std::filesystem::create_symlink(files.path() / "big.wasm", files.path() / "link.wasm");
         std::filesystem::create_directory_symlink(files.path() / "outside",
                                                   files.path() / "linked");
+        // A second name of a file elsewhere: a hard link is no symbolic link to refuse.
+        std::filesystem::create_hard_link(files.path() / "outside" / "secret.ini",
+                                          files.path() / "folder" / "hard.ini");
     }
 
     // "/name" answers that file below the temp folder; "/public/name" the same, readable by
-    // pages of any origin; "/refused" is refused by the handler.
+    // pages of any origin; "/one-name/name" the same, if the file has no other name;
+    // "/refused" is refused by the handler.
     FileAnswer answer(std::string_view target) {
         ++calls;
         std::string name(target.substr(1));
@@ -81,7 +86,10 @@ class LoopbackFileServerTest : public ::testing::Test {
         bool public_file = name.starts_with("public/");
         if (public_file)
             name = name.substr(7);
-        return {200, "application/wasm", files.native(), name, public_file};
+        bool one_name = name.starts_with("one-name/");
+        if (one_name)
+            name = name.substr(9);
+        return {200, "application/wasm", files.native(), name, public_file, one_name};
     }
 
     std::string request(const std::string& line, const std::string& extra = "") {
@@ -132,12 +140,17 @@ TEST_F(LoopbackFileServerTest, WhatCannotBeServedGetsAnEmptyRefusal) {
         {request("GET /link.wasm HTTP/1.1"), "HTTP/1.1 404 Not Found\r\n"},         // a link
         {request("GET /linked/secret.ini HTTP/1.1"), "HTTP/1.1 404 Not Found\r\n"}, // through one
         {request("GET /folder/../big.wasm HTTP/1.1"), "HTTP/1.1 404 Not Found\r\n"},
+        // A file that has another name somewhere, where the handler wants files of one name.
+        {request("GET /one-name/folder/hard.ini HTTP/1.1"), "HTTP/1.1 404 Not Found\r\n"},
         // A name that leads here from elsewhere (DNS rebinding), or none at all.
         {"GET /big.wasm HTTP/1.1\r\nHost: attacker.example:" + port + "\r\n\r\n",
          "HTTP/1.1 403 Forbidden\r\n"},
         {"GET /big.wasm HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n",
          "HTTP/1.1 403 Forbidden\r\n"},
         {"GET /big.wasm HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden\r\n"},
+        // The head ends at the blank line: a Host line after it is not the request's.
+        {"GET /big.wasm HTTP/1.1\r\n\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
+         "HTTP/1.1 403 Forbidden\r\n"},
         {request("GET /big.wasm HTTP/1.1", "Host: 127.0.0.1:" + port + "\r\n"),
          "HTTP/1.1 403 Forbidden\r\n"}, // two of them
         {request("POST /big.wasm HTTP/1.1"), "HTTP/1.1 405 Method Not Allowed\r\n"},
@@ -149,7 +162,16 @@ TEST_F(LoopbackFileServerTest, WhatCannotBeServedGetsAnEmptyRefusal) {
         EXPECT_NE(reply.find("Content-Length: 0\r\n"), std::string::npos) << c.request;
         EXPECT_EQ(body_of(reply), "") << c.request;
     }
-    EXPECT_EQ(calls, 6) << "only GET and HEAD for this server's own name reach the handler";
+    EXPECT_EQ(calls, 7) << "only GET and HEAD for this server's own name reach the handler";
+}
+
+TEST_F(LoopbackFileServerTest, AFileOfOneNameIsServedWhereOnlySuchFilesMayBe) {
+    EXPECT_EQ(
+        body_of(exchange_with(server.port(), request("GET /one-name/folder/small.txt HTTP/1.1"))),
+        "hello");
+    EXPECT_EQ(body_of(exchange_with(server.port(), request("GET /folder/hard.ini HTTP/1.1"))),
+              "secret")
+        << "a handler that does not ask gets the file whatever its names";
 }
 
 TEST_F(LoopbackFileServerTest, MisbehavingReadersLeaveTheServerAnswering) {

@@ -5,7 +5,12 @@
 #include "runtime/files.h"
 #include "runtime/style_testing.h"
 #include "support/program_start_fixture.h"
+#include "support/wait_until.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 
@@ -63,6 +68,32 @@ TEST_F(SkinLookTest, AfterStartUpCategoryButtonsWearTheSkinsColoursAndLayoutColo
     control("图片框2").show();
     EXPECT_EQ(rt::testing::control_picture(control("图片框2")).at(100, 40),
               (rt::Colour{0xff, 0xfb, 0xef}));
+}
+
+// A list long enough for its scroll bar: the last column that shows, "状态", stands whole
+// beside it and is wide enough for its title in the skin's header.
+TEST_F(SkinLookTest, TheContentListsColumnsFitBesideItsScrollBar) {
+    ASSERT_TRUE(app::load_skin_engine());
+    window().load();
+    auto list = find<rt::ListView>("超级列表框1");
+    for (int row = 0; row < 60; ++row)
+        list.set_cell(list.add_row(), 0, "row");
+    QTreeWidget* tree = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QString::fromUtf8("超级列表框1"))
+            tree = qobject_cast<QTreeWidget*>(widget);
+    ASSERT_NE(tree, nullptr);
+    // The list lays its rows out when events run.
+    ASSERT_TRUE(testsupport::wait_until([&] { return tree->verticalScrollBar()->isVisible(); }));
+    QHeaderView* header = tree->header();
+    const int status = 2;
+    EXPECT_EQ(header->model()->headerData(status, Qt::Horizontal).toString(),
+              QString::fromUtf8("状态"));
+    EXPECT_LE(header->sectionViewportPosition(status) + header->sectionSize(status),
+              tree->viewport()->width())
+        << "the scroll bar covers the status column";
+    EXPECT_GE(header->sectionSize(status), header->sectionSizeHint(status))
+        << "the status column is narrower than its title";
 }
 
 // The reader's colours against the skin: the text already in the box takes them at once, on

@@ -25,6 +25,9 @@ struct FileAnswer {
     std::string relative;
     // Pages of any origin may read it (public files only: it grants every page on the web).
     bool readable_by_any_origin = false;
+    // Refused unless the file has this one name: another hard link to it may sit anywhere, so
+    // the file may be anything of the user's, whatever folder it shows up in.
+    bool only_with_one_name = false;
 };
 
 // Decides the answer for a request's method and target, as the request line has them. It runs

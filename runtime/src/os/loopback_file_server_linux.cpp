@@ -134,7 +134,12 @@ struct LoopbackFileServer::Shared {
 };
 
 void LoopbackFileServer::Shared::start_answer(Connection& connection) {
-    const std::string_view request = connection.head;
+    // The request is its head, up to the blank line: whatever came after it is no header of
+    // this request.
+    std::string_view request = connection.head;
+    if (const std::size_t blank_line = request.find("\r\n\r\n");
+        blank_line != std::string_view::npos)
+        request = request.substr(0, blank_line + 2);
     const std::string_view line = request.substr(0, request.find("\r\n"));
     const std::size_t first_space = line.find(' ');
     const std::size_t second_space =
@@ -160,7 +165,8 @@ void LoopbackFileServer::Shared::start_answer(Connection& connection) {
         connection.file = folder < 0 ? -1 : open_file_beneath(folder, answer.relative);
         if (folder >= 0)
             ::close(folder);
-        if (connection.file < 0 || ::fstat(connection.file, &status) != 0)
+        if (connection.file < 0 || ::fstat(connection.file, &status) != 0 ||
+            (answer.only_with_one_name && status.st_nlink != 1))
             answer.status = 404;
     }
     connection.sending = true;

@@ -2,10 +2,65 @@
 
 #include "web_engine.h"
 
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QWebEngineClientCertificateSelection>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineQuotaRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+
 namespace rt::detail {
 
+namespace {
+
+// The question the engine puts when a page that asked to be kept is being left (its
+// "beforeunload"): untranslated, as the program loads no translation of the engine's texts.
+QString leave_question() {
+    return QCoreApplication::translate("QWebEnginePage",
+                                       "Are you sure you want to leave this page? Changes that "
+                                       "you made may not be saved.");
+}
+
+} // namespace
+
 GuardedPage::GuardedPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent) {}
+    : QWebEnginePage(profile, parent) {
+    // Notifications, camera, microphone, location, pointer lock, screen capture: all denied,
+    // and at once, so that a page waiting for the answer goes on.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, Feature feature) {
+                setFeaturePermission(origin, feature, PermissionDeniedByUser);
+            });
+    connect(this, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::quotaRequested, this,
+            [](QWebEngineQuotaRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::selectClientCertificate, this,
+            [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+    // A site that asks to sign in gets no dialog for it: an empty answer cancels the request.
+    connect(this, &QWebEnginePage::authenticationRequired, this,
+            [](const QUrl&, QAuthenticator* authenticator) { *authenticator = QAuthenticator(); });
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [](const QUrl&, QAuthenticator* authenticator, const QString&) {
+                *authenticator = QAuthenticator();
+            });
+}
+
+bool GuardedPage::javaScriptConfirm(const QUrl&, const QString& question) {
+    // Leaving is always allowed: the program decides where its views go, and a page that
+    // asked to be kept must not hold the next entry out.
+    return question == leave_question();
+}
+
+bool GuardedPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString* result) {
+    result->clear();
+    return false;
+}
 
 bool GuardedPage::may_go_to(const QUrl& url) const {
     const QString scheme = url.scheme().toLower();

@@ -1,6 +1,8 @@
 // A page of the shared profile that keeps what it shows where the program put it: its own
 // navigations go only to the content service's site and to what the program granted the view
-// (a link elsewhere does nothing), and it opens no window or popup.
+// (a link elsewhere does nothing), it opens no window or popup, it shows no dialog of its own
+// (alert, confirm, prompt, leaving, choosing files, signing in) and every permission it asks
+// for is denied.
 #pragma once
 
 #include <QByteArray>
@@ -28,6 +30,14 @@ class GuardedPage : public QWebEnginePage {
     // A page's console stays its own: a hostile page must not flood the program's output.
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
                                   const QString&) override {}
+    // Nothing of a page may stand over the child's program, nor ask in the program's look for
+    // what only the parent should type: every dialog is answered unseen, as if dismissed.
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString& question) override;
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString* result) override;
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override {
+        return {};
+    }
 
   private:
     bool may_go_to(const QUrl& url) const;

@@ -2,6 +2,7 @@
 
 #include "../os/kernel_library.h"
 #include "../os/os.h"
+#include "flash_runtime_files.h"
 #include "runtime/files.h"
 
 #include <QDir>
@@ -84,6 +85,18 @@ QString ruffle_folder() {
         return QFileInfo(executable).absolutePath() + "/ruffle";
     }();
     return folder;
+}
+
+os::FileAnswer flash_runtime_answer(const QString& folder, const QByteArray& encoded_name) {
+    // The folder is shared: the delivered program unpacks the kernel library, the browser
+    // engine's library and its unpack record beside these files. Only the runtime's own files
+    // go out, by their exact names.
+    const QByteArray name = QUrl::fromPercentEncoding(encoded_name).toUtf8();
+    for (const char* own : flash_runtime::file_names)
+        if (name == own)
+            return {200, content_type(QString::fromUtf8(name)).toStdString(), folder.toStdString(),
+                    name.toStdString(), true};
+    return {};
 }
 
 LocalWebServer* LocalWebServer::instance() {
@@ -184,8 +197,12 @@ os::FileAnswer LocalWebServer::answer_local(const Grant& grant, const QByteArray
             // guesses another code page for a page whose few Chinese bytes look like Latin-1.
             if (type == "text/html" && QFileInfo(held).path() == grant.root)
                 type += "; charset=GBK";
-            return {200, type.toStdString(), grant.root.toStdString(),
-                    held.mid(grant.root.size() + 1).toStdString(), false};
+            os::FileAnswer found{200, type.toStdString(), grant.root.toStdString(),
+                                 held.mid(grant.root.size() + 1).toStdString()};
+            // A file with a second name may be anything of the user's that a hard link
+            // brought into a folder the program grants (the downloaded content's, say).
+            found.only_with_one_name = true;
+            return found;
         }
     }
     return {};
@@ -197,11 +214,8 @@ os::FileAnswer LocalWebServer::answer(std::string_view request_target) const {
     if (query >= 0)
         target.truncate(query);
 
-    if (target.startsWith("/ruffle/")) {
-        const QByteArray name = QUrl::fromPercentEncoding(target.mid(8)).toUtf8();
-        return {200, content_type(QString::fromUtf8(name)).toStdString(),
-                ruffle_folder().toStdString(), name.toStdString(), true};
-    }
+    if (target.startsWith("/ruffle/"))
+        return flash_runtime_answer(ruffle_folder(), target.mid(8));
     if (!target.startsWith("/c/"))
         return {};
     const QByteArray token = target.mid(3, token_length);

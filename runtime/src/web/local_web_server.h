@@ -7,7 +7,8 @@
 // content's folder, read-only), under a random address of its own; the address dies when the
 // view is given something else. Nothing else below the program directory is ever answered: not
 // the settings, the recent list, the search results or the program itself, whatever a page or
-// movie asks. The Flash runtime's own files are public, at an address that carries no secret.
+// movie asks, nor a file that has a second name elsewhere. The Flash runtime's own files, and
+// only those, are public, at an address that carries no secret.
 #pragma once
 
 #include "../os/loopback_file_server.h"
@@ -65,6 +66,11 @@ class LocalWebServer {
     std::vector<Grant> grants_;
     std::unique_ptr<os::LoopbackFileServer> server_;
 };
+
+// What a request for the Flash runtime's file `encoded_name` (percent-encoded, as the request
+// has it) gets from `folder`: the file, readable by pages of any origin, when it is one of the
+// runtime's own files; nothing else that shares the folder.
+os::FileAnswer flash_runtime_answer(const QString& folder, const QByteArray& encoded_name);
 
 // The folder of the Flash runtime's files: beside the kernel library when the delivered
 // program unpacked them there, else "ruffle" beside the executable.
