@@ -320,13 +320,10 @@ TEST_F(PlayRoutineTest, RecentNamesKeepWholeNamesNewestFirst) {
 }
 
 TEST_F(PlayRoutineTest, OutsideTheAllowedTimeTheMessageComesFirstThenTheOpeningAnimation) {
-    // Set before anything plays: a clock set behind one the program has already seen (the
-    // real one, at the first play) is not believed.
+    // Set before anything plays: the play clock believes no jump of it later.
     rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("ks.swf", std::string(400, 'k'));
     // Something plays when the refusal comes: the message shows while it still stands.
-    // The clock is set before anything plays: the play clock believes no jump of it later.
-    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("data/tune.mp3", std::string(500, 'y'));
     playback::play_item(local("tune.mp3"));
     for (int box = 1; box <= 6; ++box)
@@ -464,11 +461,9 @@ TEST_F(PlayRoutineTest, AnEntryThatCannotPlaySaysSoInFriendlyWords) {
 // Play after a pause asks the parent's time window like a new entry: outside it, the refusal
 // and the opening animation, never the rest of the story.
 TEST_F(PlayRoutineTest, PlayAfterAPauseOutsideTheAllowedTimeIsRefused) {
-    // Set before anything plays: a clock set behind one the program has already seen (the
-    // real one, at the first play) is not believed.
+    // Set before anything plays: the play clock believes no jump of it later.
     rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("ks.swf", std::string(400, 'k'));
-    rt::testing::set_local_clock(rt::LocalDateTime{2026, 12, 14, 15, 0, 0, 0});
     program_dir.write("data/story.mp3", std::string(500, 'y'));
     playback::play_item(local("story.mp3"));
     for (int box = 1; box <= 6; ++box)
