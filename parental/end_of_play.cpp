@@ -15,8 +15,6 @@ namespace {
 
 using namespace rt::literals;
 
-constexpr long long seconds_per_day = 86400;
-
 StopPlayAction stop_play_action = nullptr;
 
 int box_minutes(const rt::Window& window, const char* utf8_name, int empty_value) {
@@ -32,22 +30,6 @@ EndOfPlayOptions read_end_of_play_options(const rt::Window& window) {
     options.stop_at_end = window.find<rt::ComboBox>("组合框3"_gbk).selected() == 1;
     options.stop_after_minutes = box_minutes(window, "编辑框14", 5);
     return options;
-}
-
-std::optional<long long> seconds_until_end(const PlayTimeSettings& settings,
-                                           const rt::LocalDateTime& now) {
-    const TimeWindow& t = settings.times;
-    const long long start = seconds_of_day(t.start_hour, t.start_minute, t.start_second);
-    const long long end = seconds_of_day(t.end_hour, t.end_minute, t.end_second);
-    const long long current = seconds_of_day(now.hour, now.minute, now.second);
-    if (end < seconds_per_day)
-        return end + 1 - current; // the end second itself is still allowed
-    // The window runs to midnight: play goes on only into a ticked day whose window opens then.
-    const bool tomorrow_ticked =
-        settings.allowed_weekdays.at(static_cast<size_t>((now.weekday + 1) % 7));
-    if (tomorrow_ticked && start <= 0)
-        return std::nullopt;
-    return seconds_per_day - current;
 }
 
 void set_stop_play_action(StopPlayAction action) {

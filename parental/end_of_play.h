@@ -18,11 +18,6 @@ struct EndOfPlayOptions {
 };
 EndOfPlayOptions read_end_of_play_options(const rt::Window& window);
 
-// Seconds from `now` until play must end, while it is allowed; none when play goes on past
-// midnight into another allowed day without an end.
-std::optional<long long> seconds_until_end(const PlayTimeSettings& settings,
-                                           const rt::LocalDateTime& now);
-
 // The playing entry's end: the players reset and these words (GBK) shown (the entry hands in
 // the play routine's reset, which parental cannot reach).
 using StopPlayAction = void (*)(const std::string& words);

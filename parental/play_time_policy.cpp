@@ -20,16 +20,6 @@ constexpr int weekday_check_boxes[7] = {24, 18, 19, 20, 21, 22, 23};
 
 } // namespace
 
-bool play_allowed_at(const PlayTimeSettings& settings, const rt::LocalDateTime& now) {
-    const TimeWindow& t = settings.times;
-    long long start = seconds_of_day(t.start_hour, t.start_minute, t.start_second);
-    long long end = seconds_of_day(t.end_hour, t.end_minute, t.end_second);
-    long long current = seconds_of_day(now.hour, now.minute, now.second);
-    if (start > current || current > end)
-        return false;
-    return settings.allowed_weekdays.at(static_cast<size_t>(now.weekday % 7));
-}
-
 PlayTimeSettings read_play_time_settings(const rt::Window& window) {
     PlayTimeSettings settings;
     settings.times = read_time_window(window);

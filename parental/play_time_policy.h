@@ -15,13 +15,6 @@ class Window;
 
 namespace parental {
 
-struct PlayTimeSettings {
-    TimeWindow times;
-    std::array<bool, 7> allowed_weekdays{}; // index 0 = Sunday ... 6 = Saturday
-};
-
-// Start <= now <= end (whole seconds of the day, both bounds included) on an allowed weekday.
-bool play_allowed_at(const PlayTimeSettings& settings, const rt::LocalDateTime& now);
 // Reads the panel's boxes afresh.
 PlayTimeSettings read_play_time_settings(const rt::Window& window);
 
