@@ -22,6 +22,12 @@ set(LANMEI_UPDATE_DOWNLOAD_LIMIT_MIB "256" CACHE STRING
     "Largest update package the program downloads, and the most its archive may unpack, in MiB")
 set(LANMEI_CONTENT_DOWNLOAD_LIMIT_MIB "4096" CACHE STRING
     "Largest content file (a video, say) the program downloads into its data folder, in MiB")
+set(LANMEI_GUARD_SOCKET "/run/lanmei-guard/guard.sock" CACHE STRING
+    "Unix socket on which the parents' guard answers every local account")
+set(LANMEI_GUARD_STATE_DIR "/var/lib/lanmei-guard" CACHE STRING
+    "Folder, readable by the guard's own user only, that holds the lock's settings and record")
+set(LANMEI_GUARD_MARKER "/etc/lanmei-guard.conf" CACHE STRING
+    "File the guard's install writes; where it is, the program asks the guard")
 set(LANMEI_FILE_VERSION "${PROJECT_VERSION}" CACHE STRING "File version recorded in the program file")
 
 if(NOT LANMEI_CATALOG_KEY MATCHES "^[0-9][0-9][0-9]$")

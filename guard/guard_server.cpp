@@ -1,0 +1,166 @@
+#include "guard_server.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace guard {
+namespace {
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Client {
+    int fd = -1;
+    std::uint32_t account = 0;
+    std::string pending;            // bytes of a line not yet ended
+    std::int64_t line_started_ms = 0;
+    std::int64_t last_heard_ms = 0;
+    Session session;
+};
+
+struct AccountLoad {
+    int connections = 0;
+    std::int64_t second = 0;
+    int requests = 0;
+};
+
+int listen_on(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    unlink(path.c_str()); // a socket left by an earlier run
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(path.c_str(), 0666) != 0 || listen(fd, 64) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A short reply to a client that may not read: what does not go at once is dropped with it.
+bool send_line(int fd, const std::string& text) {
+    const std::string line = text + "\n";
+    return send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+           static_cast<ssize_t>(line.size());
+}
+
+} // namespace
+
+bool serve(GuardCore& core, const std::string& socket_path, const ServerLimits& limits,
+           const std::atomic<bool>& stop) {
+    const int listener = listen_on(socket_path);
+    if (listener < 0)
+        return false;
+    std::vector<Client> clients;
+    std::map<std::uint32_t, AccountLoad> load;
+    std::int64_t last_sweep_ms = now_ms();
+
+    auto drop = [&](size_t index) {
+        --load[clients[index].account].connections;
+        close(clients[index].fd);
+        clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(index));
+    };
+
+    while (!stop) {
+        std::vector<pollfd> watched{{listener, POLLIN, 0}};
+        for (const Client& client : clients)
+            watched.push_back({client.fd, POLLIN, 0});
+        poll(watched.data(), watched.size(), 500);
+        const std::int64_t now = now_ms();
+
+        if (watched[0].revents & POLLIN) {
+            while (true) {
+                const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd < 0)
+                    break;
+                ucred peer{};
+                socklen_t size = sizeof peer;
+                if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+                    close(fd);
+                    continue;
+                }
+                AccountLoad& account = load[peer.uid];
+                if (static_cast<int>(clients.size()) >= limits.most_connections ||
+                    account.connections >= limits.most_connections_per_account) {
+                    send_line(fd, "NO busy");
+                    close(fd);
+                    continue;
+                }
+                ++account.connections;
+                clients.push_back({fd, peer.uid, {}, 0, now, {}});
+            }
+        }
+
+        // From the back, so that dropping a client leaves the indexes before it valid.
+        for (size_t index = clients.size(); index-- > 0;) {
+            Client& client = clients[index];
+            const short events = watched[index + 1].revents;
+            bool keep = true;
+            if (events & (POLLIN | POLLHUP | POLLERR)) {
+                char bytes[4096];
+                const ssize_t got = recv(client.fd, bytes, sizeof bytes, 0);
+                if (got <= 0) {
+                    keep = got < 0 && (errno == EAGAIN || errno == EINTR);
+                } else {
+                    if (client.pending.empty())
+                        client.line_started_ms = now;
+                    client.pending.append(bytes, static_cast<size_t>(got));
+                    client.last_heard_ms = now;
+                }
+            }
+            size_t line_end;
+            while (keep && (line_end = client.pending.find('\n')) != std::string::npos) {
+                if (line_end + 1 > limits.longest_line) {
+                    keep = false;
+                    break;
+                }
+                std::string line = client.pending.substr(0, line_end);
+                client.pending.erase(0, line_end + 1);
+                client.line_started_ms = now;
+                AccountLoad& account = load[client.account];
+                if (account.second != now / 1000) {
+                    account.second = now / 1000;
+                    account.requests = 0;
+                }
+                const bool too_many = ++account.requests > limits.requests_per_account_per_second;
+                keep = send_line(client.fd,
+                                 too_many ? "NO busy" : core.handle(client.account, client.session, line));
+            }
+            // A line longer than the limit, one dribbled too slowly, or a silent connection.
+            if (client.pending.size() >= limits.longest_line ||
+                (!client.pending.empty() && now - client.line_started_ms > limits.partial_line_ms) ||
+                now - client.last_heard_ms > limits.idle_ms)
+                keep = false;
+            if (!keep)
+                drop(index);
+        }
+
+        if (now - last_sweep_ms >= 1000) {
+            core.sweep();
+            last_sweep_ms = now;
+        }
+    }
+    for (size_t index = clients.size(); index-- > 0;)
+        drop(index);
+    close(listener);
+    unlink(socket_path.c_str());
+    return true;
+}
+
+} // namespace guard
