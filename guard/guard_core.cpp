@@ -155,13 +155,13 @@ std::optional<std::int64_t> GuardCore::budget_left(std::uint32_t account, int ca
         return std::nullopt;
     const std::int64_t day = today_start();
     // The record holds the entry playing too, up to its last report.
-    const std::int64_t played =
-        record_->seconds_since(account, day)[static_cast<size_t>(category)];
+    const std::int64_t played = record_->seconds_since(account, day)[static_cast<size_t>(category)];
     return (budget + record_->granted(account, day, category)) * 60LL - played;
 }
 
 int GuardCore::refusal(std::uint32_t account, int category) {
-    if (category >= 1 && category <= category_count && !settings_.open[static_cast<size_t>(category)])
+    if (category >= 1 && category <= category_count &&
+        !settings_.open[static_cast<size_t>(category)])
         return 3;
     const rt::LocalDateTime now = date_time_of(clock_.local_seconds());
     if (!parental::play_allowed_at(settings_.play_time, now))
@@ -177,10 +177,9 @@ int GuardCore::refusal(std::uint32_t account, int category) {
 
 std::int64_t GuardCore::seconds_left(std::uint32_t account, int category) {
     const rt::LocalDateTime now = date_time_of(clock_.local_seconds());
-    std::optional<long long> left =
-        parental::play_allowed_at(settings_.play_time, now)
-            ? parental::seconds_until_end(settings_.play_time, now)
-            : std::optional<long long>(0);
+    std::optional<long long> left = parental::play_allowed_at(settings_.play_time, now)
+                                        ? parental::seconds_until_end(settings_.play_time, now)
+                                        : std::optional<long long>(0);
     if (const auto budget = budget_left(account, category); budget && (!left || *budget < *left))
         left = *budget;
     return left ? std::max<long long>(*left, 0) : -1;
@@ -311,8 +310,8 @@ std::string GuardCore::change(Session& session, std::uint32_t, std::string_view 
         const auto [minutes_text, account_text] = split_word(rest);
         const auto minutes = whole(minutes_text);
         const auto account = whole(account_text);
-        if (!category || *category < 1 || *category > budgeted_count || !minutes ||
-            *minutes <= 0 || *minutes > 24 * 60 || !account || *account < 0)
+        if (!category || *category < 1 || *category > budgeted_count || !minutes || *minutes <= 0 ||
+            *minutes > 24 * 60 || !account || *account < 0)
             return "NO bad";
         record_->grant(static_cast<std::uint32_t>(*account), today_start(), *category, *minutes);
         return record_->ok() ? "OK" : "NO failed";

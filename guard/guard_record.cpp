@@ -85,8 +85,7 @@ std::vector<std::int64_t> GuardRecord::seconds_since(std::uint32_t account,
     return seconds;
 }
 
-void GuardRecord::grant(std::uint32_t account, std::int64_t day_start, int category,
-                        int minutes) {
+void GuardRecord::grant(std::uint32_t account, std::int64_t day_start, int category, int minutes) {
     write("INSERT INTO grants(account, day, category, minutes) VALUES(?,?,?,?);",
           {account, day_start, category, minutes});
 }

@@ -23,7 +23,7 @@ std::int64_t now_ms() {
 struct Client {
     int fd = -1;
     std::uint32_t account = 0;
-    std::string pending;            // bytes of a line not yet ended
+    std::string pending; // bytes of a line not yet ended
     std::int64_t line_started_ms = 0;
     std::int64_t last_heard_ms = 0;
     Session session;
@@ -140,11 +140,13 @@ bool serve(GuardCore& core, const std::string& socket_path, const ServerLimits& 
                 }
                 const bool too_many = ++account.requests > limits.requests_per_account_per_second;
                 keep = send_line(client.fd,
-                                 too_many ? "NO busy" : core.handle(client.account, client.session, line));
+                                 too_many ? "NO busy"
+                                          : core.handle(client.account, client.session, line));
             }
             // A line longer than the limit, one dribbled too slowly, or a silent connection.
             if (client.pending.size() >= limits.longest_line ||
-                (!client.pending.empty() && now - client.line_started_ms > limits.partial_line_ms) ||
+                (!client.pending.empty() &&
+                 now - client.line_started_ms > limits.partial_line_ms) ||
                 now - client.last_heard_ms > limits.idle_ms)
                 keep = false;
             if (!keep)

@@ -11,12 +11,12 @@
 namespace guard {
 
 struct ServerLimits {
-    size_t longest_line = 4096;          // bytes, the line break included
-    int most_connections = 128;          // at once, all accounts together
+    size_t longest_line = 4096; // bytes, the line break included
+    int most_connections = 128; // at once, all accounts together
     int most_connections_per_account = 16;
     int requests_per_account_per_second = 50;
-    int partial_line_ms = 5000;          // a line begun must end within this
-    int idle_ms = 15 * 60 * 1000;        // a connection that says nothing is closed
+    int partial_line_ms = 5000;   // a line begun must end within this
+    int idle_ms = 15 * 60 * 1000; // a connection that says nothing is closed
 };
 
 // Listens on `socket_path` (made readable and writable by every account) and serves until

@@ -97,11 +97,10 @@ bool set_lock_setting(LockSettings& settings, std::string_view key, std::string_
     parental::TimeWindow& t = settings.play_time.times;
     if (key == "start" || key == "end") {
         parental::TimeWindow changed = t;
-        const bool read = key == "start"
-                              ? read_time(value, changed.start_hour, changed.start_minute,
-                                          changed.start_second)
-                              : read_time(value, changed.end_hour, changed.end_minute,
-                                          changed.end_second);
+        const bool read =
+            key == "start"
+                ? read_time(value, changed.start_hour, changed.start_minute, changed.start_second)
+                : read_time(value, changed.end_hour, changed.end_minute, changed.end_second);
         if (!read)
             return false;
         t = changed;

@@ -11,11 +11,12 @@
 
 namespace guard {
 
-inline constexpr int category_count = 16;  // open flags 1-16 (16: the parenting topics)
-inline constexpr int budgeted_count = 15;  // the bar's categories have budgets
+inline constexpr int category_count = 16; // open flags 1-16 (16: the parenting topics)
+inline constexpr int budgeted_count = 15; // the bar's categories have budgets
 
 struct LockSettings {
-    parental::PlayTimeSettings play_time{{0, 0, 0, 24, 0, 0}, {true, true, true, true, true, true, true}};
+    parental::PlayTimeSettings play_time{{0, 0, 0, 24, 0, 0},
+                                         {true, true, true, true, true, true, true}};
     std::array<bool, category_count + 1> open{};          // index 1-16
     std::array<int, budgeted_count + 1> budget_minutes{}; // index 1-15, 0: none
     int warning_minutes = 0;

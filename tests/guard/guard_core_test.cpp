@@ -112,8 +112,8 @@ TEST_F(GuardCoreTest, TheWindowTheWeekdayAndClosedCategoriesRefuse) {
 
 TEST_F(GuardCoreTest, NothingChangesWithoutAnUnlockedSession) {
     guard::Session child;
-    for (const std::string& change :
-         {"SET open " + hex("0000000000000000"), "PASSWORD " + hex("1"), std::string("GRANT 1 30 5")})
+    for (const std::string& change : {"SET open " + hex("0000000000000000"), "PASSWORD " + hex("1"),
+                                      std::string("GRANT 1 30 5")})
         EXPECT_EQ(ask(5, change, &child), "NO locked") << change;
     // The session ends after ten minutes and with LOCK.
     guard::Session parent;
@@ -145,16 +145,17 @@ TEST_F(GuardCoreTest, WrongPasswordsBackOffAndTheHashNeverLeaves) {
 
     // An administrator's reset brings the default back, and the next unlock says so.
     ASSERT_TRUE(guard::GuardCore::reset_password(state.native()));
-    guard::GuardCore restarted(state.native(), {[this] { return local; }, [this] { return boot_ms; }},
-                               "907184");
+    guard::GuardCore restarted(state.native(),
+                               {[this] { return local; }, [this] { return boot_ms; }}, "907184");
     guard::Session after;
     after.greeted = true;
     EXPECT_EQ(restarted.handle(9, after, "UNLOCK " + hex("907184")), "OK reset");
 }
 
 TEST_F(GuardCoreTest, TheProgramsSettingsAreHandedOverOnceAndBadLinesAreRefused) {
-    const std::string ini = rt::utf8_to_gbk("[运行时间]\r\n开始时间-小时=8\r\n结束时间-小时=20\r\n周一=真\r\n"
-                            "[开放目录]\r\n1=假\r\n2=真\r\n[家长选项]\r\n每日分钟-2=30\r\n");
+    const std::string ini =
+        rt::utf8_to_gbk("[运行时间]\r\n开始时间-小时=8\r\n结束时间-小时=20\r\n周一=真\r\n"
+                        "[开放目录]\r\n1=假\r\n2=真\r\n[家长选项]\r\n每日分钟-2=30\r\n");
     EXPECT_EQ(ask(5, "IMPORT " + hex(ini)), "OK");
     EXPECT_EQ(ask(5, "IMPORT " + hex("[开放目录]\r\n1=真\r\n")), "NO already");
     EXPECT_EQ(ask(5, "PLAY 1 " + hex("a.txt")), "NO 3");
