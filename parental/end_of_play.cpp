@@ -36,6 +36,11 @@ void set_stop_play_action(StopPlayAction action) {
     stop_play_action = action;
 }
 
+void stop_play_now(const std::string& words) {
+    if (stop_play_action)
+        stop_play_action(words);
+}
+
 std::string warning_text(int minutes_left) {
     return "小朋友，再玩"_gbk + std::to_string(minutes_left) + "分钟就要休息啦！"_gbk;
 }
@@ -54,6 +59,12 @@ PlayEnd play_end(bool allowed, const rt::LocalDateTime& now) {
     if (!allowed) {
         end.reached = true;
         end.words = refusal_message();
+        return end;
+    }
+    // With a guard, the end it reported for what plays comes first.
+    if (const auto& guard_words = play_time_state().guard_end_words) {
+        end.reached = true;
+        end.words = *guard_words;
         return end;
     }
     end.left = seconds_until_end(read_play_time_settings(shell::main_window()), now);

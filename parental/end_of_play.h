@@ -22,6 +22,8 @@ EndOfPlayOptions read_end_of_play_options(const rt::Window& window);
 // the play routine's reset, which parental cannot reach).
 using StopPlayAction = void (*)(const std::string& words);
 void set_stop_play_action(StopPlayAction action);
+// Ends what plays at once, with these words (a guard that stopped answering).
+void stop_play_now(const std::string& words);
 
 // Runs at every tick of 时钟4 after the evaluation: warns, and stops what plays when due.
 void watch_end_of_play(bool allowed, const rt::LocalDateTime& now);

@@ -1,6 +1,7 @@
 #include "parents_page.h"
 
 #include "day_tally.h"
+#include "guard_link.h"
 #include "play_budget.h"
 #include "play_clock.h"
 #include "play_time_policy.h"
@@ -60,6 +61,8 @@ std::string outcome_text(PlayOutcome outcome) {
         return "没能播放"_gbk;
     case PlayOutcome::RefusedNoRecord:
         return "记录无法保存"_gbk;
+    case PlayOutcome::RefusedNoGuard:
+        return "家长守护没有运行"_gbk;
     }
     return {};
 }
@@ -241,6 +244,23 @@ std::string play_record_csv(const std::vector<PlayEntry>& entries) {
     return csv;
 }
 
+namespace {
+
+// Who keeps the lock, in one line.
+void fill_guard_state(rt::Window& window) {
+    std::string state;
+    if (!guard_installed())
+        state =
+            "没有安装家长守护：孩子用文件管理器就能改掉设置（用 scripts/install-guard.sh 安装）"_gbk;
+    else if (!ask_guard("TODAY"))
+        state = "家长守护没有运行：现在只能播放开场动画，请联系管理员"_gbk;
+    else
+        state = "家长守护在保管这些设置和记录，孩子的账户改不了它们"_gbk;
+    window.control("标签19"_gbk).set_text(state);
+}
+
+} // namespace
+
 void refresh_parents_page() {
     rt::Window& window = shell::main_window();
     const std::int64_t today = today_start();
@@ -249,6 +269,7 @@ void refresh_parents_page() {
     fill_latest(window);
     fill_budget_state(window);
     fill_record_warning(window, today);
+    fill_guard_state(window);
 }
 
 void open_parents_page() {

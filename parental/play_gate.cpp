@@ -1,5 +1,6 @@
 #include "play_gate.h"
 
+#include "guard_link.h"
 #include "parents_page.h"
 #include "play_budget.h"
 #include "play_clock.h"
@@ -12,6 +13,7 @@
 #include "shell/main_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace parental {
 namespace {
@@ -93,7 +95,31 @@ PlayDecision gate(int category) {
     return {PlayOutcome::Played, category, {}};
 }
 
+// The guard's answer to a play request ("OK ..." or "NO <why>") as a decision.
+PlayDecision guard_decision(const std::optional<std::string>& reply, int category) {
+    if (!reply)
+        return refused(PlayOutcome::RefusedNoGuard, category, guard_missing_words());
+    if (reply->starts_with("OK"))
+        return {PlayOutcome::Played, category, {}};
+    const int why = reply->starts_with("NO ") ? std::atoi(reply->c_str() + 3) : 0;
+    switch (static_cast<PlayOutcome>(why)) {
+    case PlayOutcome::RefusedWindow:
+    case PlayOutcome::RefusedWeekday:
+        return refused(static_cast<PlayOutcome>(why), category, refusal_message());
+    case PlayOutcome::RefusedBudget:
+        return refused(PlayOutcome::RefusedBudget, category, budget_spent_words(category));
+    case PlayOutcome::RefusedNoRecord:
+        return refused(PlayOutcome::RefusedNoRecord, category, record_unavailable_words());
+    default:
+        return refused(PlayOutcome::RefusedClosed, category, closed_category_words());
+    }
+}
+
 } // namespace
+
+std::string guard_missing_words() {
+    return "小朋友，现在还不能玩，请爸爸妈妈来看看吧！"_gbk;
+}
 
 bool categories_restricted() {
     return any_category_closed() || any_budget();
@@ -112,7 +138,8 @@ std::string record_unavailable_words() {
 }
 
 bool refusal_resets_players(PlayOutcome outcome) {
-    return outcome == PlayOutcome::RefusedWindow || outcome == PlayOutcome::RefusedWeekday;
+    return outcome == PlayOutcome::RefusedWindow || outcome == PlayOutcome::RefusedWeekday ||
+           outcome == PlayOutcome::RefusedNoGuard;
 }
 
 PlayDecision decide_play(int listed_category, std::string_view name) {
@@ -120,11 +147,19 @@ PlayDecision decide_play(int listed_category, std::string_view name) {
     const PlayDecision counted = counted_category(listed_category, name);
     if (counted.outcome != PlayOutcome::Played)
         return counted;
+    // With a guard installed it decides, by its own settings, record and clock; nothing in
+    // the program's folder or the child's clock loosens what it says.
+    if (guard_installed())
+        return guard_decision(
+            ask_guard("PLAY " + std::to_string(counted.category) + " " + guard_hex(name)),
+            counted.category);
     return gate(counted.category);
 }
 
 PlayDecision decide_resume(int category) {
     advance_meter();
+    if (guard_installed())
+        return guard_decision(ask_guard("RESUME"), category);
     return gate(category);
 }
 

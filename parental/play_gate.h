@@ -24,13 +24,16 @@ PlayDecision decide_play(int listed_category, std::string_view name);
 // Play after a pause: the entry paused, of `category`, goes on only as a new one would start.
 PlayDecision decide_resume(int category);
 
-// Whether the refusal resets the players (the time window's), or leaves what plays alone.
+// Whether the refusal resets the players (the time window's, and a guard that does not
+// answer), or leaves what plays alone.
 bool refusal_resets_players(PlayOutcome outcome);
 
 // The words for a closed category, a spent budget and a record that cannot be kept (GBK).
 std::string closed_category_words();
 std::string budget_spent_words(int category);
 std::string record_unavailable_words();
+// The words while a guard is installed but does not answer (GBK).
+std::string guard_missing_words();
 
 // Whether the parent restricts anything beyond the time window: a category closed or a budget.
 bool categories_restricted();

@@ -21,6 +21,7 @@ enum class PlayOutcome {
     RefusedBudget = 4,   // the category's minutes for today are used up
     CouldNotPlay = 5,    // the entry could not be fetched or opened; no time counted
     RefusedNoRecord = 6, // a budgeted category while the record cannot be kept
+    RefusedNoGuard = 7,  // a guard is installed and does not answer
 };
 
 struct PlayEntry {

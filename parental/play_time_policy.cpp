@@ -1,7 +1,10 @@
 #include "play_time_policy.h"
 
 #include "end_of_play.h"
+#include "guard_link.h"
+#include "guard_settings_sync.h"
 #include "play_clock.h"
+#include "play_gate.h"
 #include "play_meter.h"
 #include "play_time_state.h"
 #include "runtime/files.h"
@@ -9,6 +12,8 @@
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "shell/main_window.h"
+
+#include <cstdlib>
 
 namespace parental {
 namespace {
@@ -48,6 +53,33 @@ Evaluation evaluate() {
     return {allowed, moment.when};
 }
 
+// The guard's share of a tick: the panel takes its settings once it answers, and what plays
+// is reported; a guard that stops answering while something plays ends it at once.
+void report_to_guard() {
+    PlayTimeState& state = play_time_state();
+    if (!state.guard_settings_taken)
+        state.guard_settings_taken = take_settings_from_guard();
+    const std::optional<int> category = metered_category();
+    if (!category) {
+        state.guard_end_words.reset();
+        return;
+    }
+    const std::optional<std::string> reply =
+        ask_guard(meter_paused() ? "REPORT paused" : "REPORT playing");
+    if (!reply) {
+        state.guard_end_words.reset();
+        stop_play_now(guard_missing_words());
+        return;
+    }
+    if (!reply->starts_with("END ")) {
+        state.guard_end_words.reset();
+        return;
+    }
+    const auto why = static_cast<PlayOutcome>(std::atoi(reply->c_str() + 4));
+    state.guard_end_words =
+        why == PlayOutcome::RefusedBudget ? budget_spent_words(*category) : refusal_message();
+}
+
 } // namespace
 
 bool evaluate_play_time_policy() {
@@ -62,6 +94,8 @@ void bind_play_time_timer(rt::Window& window) {
         const auto media = shell::main_window().find<rt::MediaPlayer>("播放器"_gbk);
         meter_media_state(media.playing(), media.paused(), media.ended());
         advance_meter();
+        if (guard_installed())
+            report_to_guard();
         watch_end_of_play(evaluation.allowed, evaluation.when);
     });
 }

@@ -36,6 +36,10 @@ struct PlayTimeState {
     std::optional<std::int64_t> mark_written_ms;
     std::int64_t mark_written_day = 0;
     std::optional<DayTally> day_tally;
+    // With a guard: whether the panel has taken its settings in this run, and the words of the
+    // end it reported for what plays (none while play may go on).
+    bool guard_settings_taken = false;
+    std::optional<std::string> guard_end_words;
     // The end of play: whether the last tick allowed play, whether its warning was shown, and
     // when what plays is to stop (rt::monotonic_ms()).
     bool was_allowed = false;

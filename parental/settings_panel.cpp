@@ -3,6 +3,8 @@
 #include "build_settings.h"
 #include "default_password_hash.h"
 #include "end_of_play.h"
+#include "guard_link.h"
+#include "guard_settings_sync.h"
 #include "parents_page.h"
 #include "password.h"
 #include "password_backoff.h"
@@ -75,7 +77,43 @@ void open_password_prompt() {
     window.control("分组框7"_gbk).show();
 }
 
+// The password checked by the guard, which keeps it, its back-off and the session the panel
+// then works in.
+void check_password_with_guard() {
+    rt::Window& window = shell::main_window();
+    const std::string entry = window.control("编辑框10"_gbk).text();
+    window.control("分组框7"_gbk).hide();
+    const std::optional<std::string> reply = ask_guard("UNLOCK " + guard_hex(entry));
+    if (!reply) {
+        rt::message_box("家长守护没有运行，请联系管理员"_gbk);
+        return;
+    }
+    if (reply->starts_with("WAIT ")) {
+        rt::message_box("密码输错太多次了，请"_gbk + wait_text(std::atoll(reply->c_str() + 5)) +
+                        "以后再试"_gbk);
+        return;
+    }
+    if (!reply->starts_with("OK")) {
+        rt::message_box("密码不对，找回密码请联系"_gbk +
+                        rt::utf8_to_gbk(build_settings::password_recovery_contact));
+        return;
+    }
+    load_parental_settings(); // the keys that are the program's own
+    take_settings_from_guard();
+    window.control("编辑框12"_gbk).set_text("");
+    window.control("分组框6"_gbk).show();
+    rt::Control notice = window.control("标签11"_gbk);
+    const bool reset = *reply == "OK reset";
+    notice.set_text(reset ? "管理员已把家长密码恢复为默认密码，请设置自己的密码，输入两次"_gbk
+                          : "请设置自己的家长密码，输入两次"_gbk);
+    notice.set_visible(reset || entry == default_password());
+}
+
 void check_parental_password() {
+    if (guard_installed()) {
+        check_password_with_guard();
+        return;
+    }
     rt::Window& window = shell::main_window();
     // After a run of wrong tries the prompt checks nothing until the wait is over: a child
     // cannot try every six digits.
@@ -118,15 +156,25 @@ void save_settings_from_panel() {
     // The default password is printed on the prompt for anyone to read: what restricts play
     // holds only behind a password of the parent's own.
     const std::string typed = window.control("编辑框7"_gbk).text();
-    const bool keeps_default =
-        typed.empty() ? default_password_stored() : typed == default_password();
+    const bool guarded = guard_installed();
+    const bool default_kept = guarded ? guard_keeps_default_password() : default_password_stored();
+    const bool keeps_default = typed.empty() ? default_kept : typed == default_password();
     if (keeps_default && panel_restricts_play(window)) {
         rt::message_box("请先设置自己的家长密码（输入两次），限制才能保存"_gbk);
         return;
     }
+    // The guard keeps the settings; the settings file mirrors them for the program's own keys.
+    if (guarded && !start_after_end(read_time_window(window))) {
+        if (const std::string refused = send_settings_to_guard(); !refused.empty()) {
+            rt::message_box(refused);
+            return;
+        }
+    }
     save_parental_settings();
     if (!window.control("分组框6"_gbk).visible()) {
         close_parents_page();
+        if (guarded)
+            ask_guard("LOCK");
         window.control("编辑框7"_gbk).set_text("");
         window.control("编辑框12"_gbk).set_text("");
         window.control("标签11"_gbk).hide();
@@ -136,6 +184,8 @@ void save_settings_from_panel() {
 void close_settings_panel() {
     shell::main_window().control("分组框6"_gbk).hide();
     close_parents_page();
+    if (guard_installed())
+        ask_guard("LOCK");
 }
 
 void bind_settings_panel(rt::Window& window) {

@@ -16,6 +16,7 @@
 #include "shell/category_lookup.h"
 #include "shell/main_window.h"
 #include "shell/version_label.h"
+#include "text_panel.h"
 
 #include <algorithm>
 
@@ -134,9 +135,18 @@ void activate_list_entry() {
 void refuse_entry(const parental::PlayDecision& decision, std::string_view name,
                   const std::string& address) {
     parental::record_refusal(decision.category, name, decision.outcome);
-    if (parental::refusal_resets_players(decision.outcome)) {
+    if (decision.outcome == parental::PlayOutcome::RefusedWindow ||
+        decision.outcome == parental::PlayOutcome::RefusedWeekday) {
         // The time's refusal: the play routine's gate says it, then the opening animation.
         play_item(address);
+        return;
+    }
+    if (parental::refusal_resets_players(decision.outcome)) {
+        // A guard that does not answer: nothing but the opening animation plays.
+        stop_reading_aloud();
+        reset_players();
+        rt::message_box(decision.words);
+        play_refusal_substitute();
         return;
     }
     // A closed category or a spent budget: the words, and what plays goes on.

@@ -252,7 +252,7 @@ void add_settings_panel(rt::WindowSpec& window) {
 void add_parents_page(rt::WindowSpec& window) {
     auto& c = window.controls;
     const std::string page = "分组框8"_gbk;
-    c.push_back(control(page, ControlKind::GroupBox, {}, 100, 55, 580, 436, {}, false));
+    c.push_back(control(page, ControlKind::GroupBox, {}, 100, 55, 580, 456, {}, false));
     c.push_back(control("透明标签14"_gbk, ControlKind::TransparentLabel, page, 8, 8, 300, 16,
                         "最近14天每天玩了多少分钟"_gbk));
     c.push_back(control("标签13"_gbk, ControlKind::Label, page, 556, 8, 13, 16,
@@ -293,6 +293,8 @@ void add_parents_page(rt::WindowSpec& window) {
     c.push_back(control("按钮12"_gbk, ControlKind::Button, page, 8, 402, 70, 24, "导出CSV"_gbk));
     c.push_back(control("标签16"_gbk, ControlKind::Label, page, 84, 406, 400, 16));
     c.push_back(control("按钮13"_gbk, ControlKind::Button, page, 520, 402, 52, 24, "确定"_gbk));
+    // Who keeps the lock: the guard, a guard that does not answer, or the program's own folder.
+    c.push_back(control("标签19"_gbk, ControlKind::Label, page, 8, 432, 564, 16));
 }
 
 void add_password_prompt(rt::WindowSpec& window) {

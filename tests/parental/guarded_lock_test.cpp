@@ -1,0 +1,168 @@
+// The program with a guard installed: the guard's settings, record and clock decide, whatever
+// the child's account does to the program's folder or its clock; a guard that stops answering
+// leaves nothing but the opening animation.
+#include "app/program.h"
+#include "catalog/catalog_state.h"
+#include "parental/guard_link.h"
+#include "parental/play_meter.h"
+#include "parental/settings_file.h"
+#include "runtime/clock.h"
+#include "runtime/files.h"
+#include "support/main_window_fixture.h"
+#include "support/stop_child.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The weekday check box of a weekday (0 = Sunday).
+const char* const weekday_boxes[7] = {"选择框24", "选择框18", "选择框19", "选择框20",
+                                      "选择框21", "选择框22", "选择框23"};
+
+int real_weekday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_wday;
+}
+
+class GuardedLockTest : public testsupport::MainWindowFixture {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        app::create_program_state();
+        app::bind_main_window_handlers(window);
+        fs::create_directory(guard_dir.path() / "state", guard_dir.path());
+        fs::permissions(guard_dir.path() / "state", fs::perms::owner_all);
+        testsupport::write_bytes(guard_dir.path() / "installed", "");
+        parental::testing::set_guard_paths((guard_dir.path() / "installed").string(), socket());
+        start_guard();
+        program_dir.write("ks.swf", std::string(400, 'k'));
+        program_dir.write("cy.txt", "");
+        control("编辑框7").set_text("246810");
+        parental::save_parental_settings();
+    }
+    void TearDown() override {
+        stop_guard();
+        parental::testing::set_guard_paths(std::nullopt, std::nullopt);
+        rt::testing::set_local_clock(std::nullopt);
+        MainWindowFixture::TearDown();
+    }
+
+    std::string socket() const { return (guard_dir.path() / "guard.sock").string(); }
+    void start_guard() {
+        guard = fork();
+        if (guard == 0) {
+            execl(LANMEI_GUARD_PROGRAM, "lanmei-guard", "--state",
+                  (guard_dir.path() / "state").c_str(), "--socket", socket().c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(101);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(socket()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(socket()));
+    }
+    void stop_guard() {
+        if (guard > 0)
+            testsupport::end_child(guard, SIGKILL, std::chrono::seconds(5));
+        guard = -1;
+        fs::remove(socket());
+    }
+    void tick() { rt::testing::fire_timer(find<rt::Timer>("时钟4")); }
+    void play_from(const char* list_path, const char* name) {
+        catalog::catalog_state().current_list_path = rt::utf8_to_gbk(list_path);
+        program_dir.write(std::string("data/") + name, "words");
+        auto list = find<rt::ListView>("超级列表框1");
+        list.remove_all_rows();
+        const int row = list.add_row();
+        list.set_cell(row, 0, rt::utf8_to_gbk(name));
+        list.set_cell(row, 1, rt::program_directory() + "\\data\\" + rt::utf8_to_gbk(name));
+        rt::testing::double_click_row(list, row);
+    }
+    // The program starts afresh on what is left of its folder.
+    void restart_program() {
+        app::create_program_state();
+        parental::testing::set_guard_paths((guard_dir.path() / "installed").string(), socket());
+        parental::load_parental_settings();
+    }
+
+    testsupport::TempDir guard_dir;
+    pid_t guard = -1;
+};
+
+// The settings go to the guard at the first guarded start; after that, deleting the settings
+// file and the record and faking the date opens nothing.
+TEST_F(GuardedLockTest, TheProgramsFolderAndClockLoosenNothing) {
+    find<rt::CheckBox>("选择框2").set_checked(false);                     // 成语故事 closed
+    find<rt::CheckBox>(weekday_boxes[real_weekday()]).set_checked(false); // today closed
+    parental::save_parental_settings();
+    tick(); // the guard takes them
+    for (const char* file : {"peizi.ini", "播放记录.db", "播放记录.db-wal", "播放记录.db-shm"})
+        fs::remove(program_dir.path() / file);
+    restart_program();
+    tick();
+    // Without a settings file every box would read cleared: these are the guard's.
+    EXPECT_TRUE(find<rt::CheckBox>("选择框1").checked()) << "the panel shows the guard's";
+    EXPECT_FALSE(find<rt::CheckBox>("选择框2").checked());
+
+    // A date the program believes, one day on, whose weekday the parent left ticked.
+    const std::time_t tomorrow = std::time(nullptr) + 86400;
+    std::tm local{};
+    localtime_r(&tomorrow, &local);
+    rt::testing::set_local_clock(
+        rt::LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 12, 0, 0, 0});
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
+    EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+}
+
+// A guard that stops answering ends what plays at once, and nothing but the opening animation
+// plays until it is back.
+TEST_F(GuardedLockTest, AGuardThatStopsAnsweringEndsPlay) {
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    ASSERT_TRUE(messages.empty());
+    ASSERT_TRUE(control("分组框4").visible());
+    stop_guard();
+    tick();
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"小朋友，现在还不能玩，请爸爸妈妈来看看吧！"});
+    EXPECT_FALSE(control("分组框4").visible());
+    EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小兔.txt");
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"小朋友，现在还不能玩，请爸爸妈妈来看看吧！"});
+    EXPECT_FALSE(control("分组框4").visible());
+    start_guard();
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小兔.txt");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(control("分组框4").visible());
+}
+
+// The parent's password and the settings go through the guard: a save lands there.
+TEST_F(GuardedLockTest, ThePanelWorksThroughTheGuard) {
+    tick();
+    click("按钮3");
+    control("编辑框10").set_text("246810");
+    click("按钮7");
+    ASSERT_TRUE(control("分组框6").visible()) << testing::PrintToString(message_texts());
+    find<rt::CheckBox>("选择框3").set_checked(false);
+    click("按钮5");
+    EXPECT_FALSE(control("分组框6").visible()) << testing::PrintToString(message_texts());
+    fs::remove(program_dir.path() / "peizi.ini");
+    restart_program();
+    tick();
+    EXPECT_TRUE(find<rt::CheckBox>("选择框1").checked()) << "the panel shows the guard's";
+    EXPECT_FALSE(find<rt::CheckBox>("选择框3").checked());
+    play_from("\\data\\童话故事.ini", "白雪.txt");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"});
+}
+
+} // namespace
