@@ -1,5 +1,6 @@
 #include "guard_core.h"
 
+#include "parental/guard_words.h"
 #include "parental/password.h"
 
 #include <algorithm>
@@ -19,31 +20,6 @@ constexpr std::int64_t seconds_per_day = 86400;
 constexpr int free_wrong_tries = 5;
 constexpr std::int64_t first_wait_ms = 30'000;
 constexpr std::int64_t longest_wait_ms = 15 * 60'000;
-
-std::optional<std::string> from_hex(std::string_view hex) {
-    if (hex.size() % 2 != 0)
-        return std::nullopt;
-    std::string bytes;
-    bytes.reserve(hex.size() / 2);
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        unsigned value = 0;
-        auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
-        if (error != std::errc() || end != hex.data() + i + 2)
-            return std::nullopt;
-        bytes += static_cast<char>(value);
-    }
-    return bytes;
-}
-
-std::string to_hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
 
 std::optional<int> whole(std::string_view text) {
     int value = 0;
@@ -213,7 +189,7 @@ void GuardCore::sweep() {
 std::string GuardCore::play(std::uint32_t account, std::string_view arguments) {
     const auto [category_text, name_hex] = split_word(arguments);
     const auto category = whole(category_text);
-    const auto name = from_hex(name_hex);
+    const auto name = parental::from_guard_hex(name_hex);
     if (!category || *category < 0 || *category > category_count || !name || name->empty())
         return "NO bad";
     if (const auto playing = playing_.find(account); playing != playing_.end())
@@ -262,7 +238,7 @@ std::string GuardCore::unlock(Session& session, std::string_view password_hex) {
     const std::int64_t now = clock_.boot_ms();
     if (wrong_tries_ >= free_wrong_tries && now < wait_until_ms_)
         return "WAIT " + std::to_string((wait_until_ms_ - now + 999) / 1000);
-    const auto password = from_hex(password_hex);
+    const auto password = parental::from_guard_hex(password_hex);
     const bool right =
         password && (settings_.password_hash.empty()
                          ? *password == default_password_
@@ -289,7 +265,7 @@ std::string GuardCore::change(Session& session, std::uint32_t, std::string_view 
     }
     const auto [first, rest] = split_word(arguments);
     if (verb == "SET") {
-        const auto value = from_hex(rest);
+        const auto value = parental::from_guard_hex(rest);
         LockSettings changed = settings_;
         if (!value || !set_lock_setting(changed, first, *value))
             return "NO bad";
@@ -297,7 +273,7 @@ std::string GuardCore::change(Session& session, std::uint32_t, std::string_view 
             return "NO bad";
         settings_ = changed;
     } else if (verb == "PASSWORD") {
-        const auto password = from_hex(first);
+        const auto password = parental::from_guard_hex(first);
         if (!password || password->empty())
             return "NO bad";
         const auto hashed = parental::hash_password(*password);
@@ -322,7 +298,7 @@ std::string GuardCore::change(Session& session, std::uint32_t, std::string_view 
 std::string GuardCore::import_settings(std::string_view ini_hex) {
     if (settings_stored_)
         return "NO already";
-    const auto ini = from_hex(ini_hex);
+    const auto ini = parental::from_guard_hex(ini_hex);
     if (!ini)
         return "NO bad";
     settings_ = settings_from_program_ini(*ini);
@@ -352,7 +328,7 @@ std::string GuardCore::handle(std::uint32_t account, Session& session, std::stri
     if (verb == "SETTINGS") {
         LockSettings shown = settings_;
         shown.password_hash = shown.password_hash.empty() ? "" : "set"; // the hash never leaves
-        return "OK " + to_hex(lock_settings_text(shown));
+        return "OK " + parental::guard_hex(lock_settings_text(shown));
     }
     if (verb == "TODAY") {
         std::string figures;

@@ -3,7 +3,6 @@
 #include "build_settings.h"
 #include "runtime/local_socket.h"
 
-#include <charconv>
 #include <memory>
 #include <sys/stat.h>
 
@@ -58,30 +57,6 @@ bool guard_answering() {
 void disconnect_guard() {
     if (link().client)
         link().client->disconnect();
-}
-
-std::string guard_hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-std::optional<std::string> from_guard_hex(std::string_view hex) {
-    if (hex.size() % 2 != 0)
-        return std::nullopt;
-    std::string bytes;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        unsigned value = 0;
-        auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
-        if (error != std::errc() || end != hex.data() + i + 2)
-            return std::nullopt;
-        bytes += static_cast<char>(value);
-    }
-    return bytes;
 }
 
 namespace testing {

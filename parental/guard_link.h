@@ -3,6 +3,8 @@
 // folder loosens the lock. Without the install's marker the program decides by itself.
 #pragma once
 
+#include "guard_words.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +20,6 @@ std::optional<std::string> ask_guard(std::string_view request);
 bool guard_answering();
 // Closes the connection (its session ends with it).
 void disconnect_guard();
-
-// Hex of bytes, as the guard's requests carry names, passwords and values.
-std::string guard_hex(std::string_view bytes);
-std::optional<std::string> from_guard_hex(std::string_view hex);
 
 namespace testing {
 // Points the program at another marker and socket (none: the build's).

@@ -1,6 +1,7 @@
 // The guard's decisions with clocks the test sets: accounts, budgets, the window, reports that
 // stop, the password's back-off and the unlocked session, the settings handed over once.
 #include "guard/guard_core.h"
+#include "parental/guard_words.h"
 #include "runtime/text.h"
 #include "support/temp_dir.h"
 
@@ -11,11 +12,7 @@ namespace {
 constexpr std::int64_t monday_nine = 1'797'238'800; // 14 December 2026, 9:00 local
 
 std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes)
-        text += std::string{digits[c >> 4], digits[c & 15]};
-    return text;
+    return parental::guard_hex(bytes);
 }
 
 class GuardCoreTest : public ::testing::Test {

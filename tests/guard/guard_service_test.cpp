@@ -3,6 +3,8 @@
 #include "support/stop_child.h"
 #include "support/temp_dir.h"
 
+#include "parental/guard_words.h"
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -29,11 +31,7 @@ constexpr uid_t first_child = 61001;
 constexpr uid_t second_child = 61002;
 
 std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes)
-        text += std::string{digits[c >> 4], digits[c & 15]};
-    return text;
+    return parental::guard_hex(bytes);
 }
 
 // One connection to the guard's socket.

@@ -9,6 +9,7 @@
 #include "runtime/clock.h"
 #include "runtime/files.h"
 #include "support/main_window_fixture.h"
+#include "support/play_from_list.h"
 #include "support/stop_child.h"
 
 #include <chrono>
@@ -76,14 +77,7 @@ class GuardedLockTest : public testsupport::MainWindowFixture {
     }
     void tick() { rt::testing::fire_timer(find<rt::Timer>("时钟4")); }
     void play_from(const char* list_path, const char* name) {
-        catalog::catalog_state().current_list_path = rt::utf8_to_gbk(list_path);
-        program_dir.write(std::string("data/") + name, "words");
-        auto list = find<rt::ListView>("超级列表框1");
-        list.remove_all_rows();
-        const int row = list.add_row();
-        list.set_cell(row, 0, rt::utf8_to_gbk(name));
-        list.set_cell(row, 1, rt::program_directory() + "\\data\\" + rt::utf8_to_gbk(name));
-        rt::testing::double_click_row(list, row);
+        testsupport::play_from_list(window(), program_dir, list_path, name);
     }
     // The program starts afresh on what is left of its folder.
     void restart_program() {

@@ -18,6 +18,7 @@
 #include "runtime/ini.h"
 #include "runtime/notice.h"
 #include "support/main_window_fixture.h"
+#include "support/play_from_list.h"
 
 #include <sqlite3.h>
 
@@ -114,14 +115,7 @@ class LockHoldsTest : public testsupport::MainWindowFixture {
     // is in "data".
     void play_from(const std::string& list_path_utf8, const char* name,
                    const std::string& bytes = "words") {
-        catalog::catalog_state().current_list_path = rt::utf8_to_gbk(list_path_utf8);
-        program_dir.write(std::string("data/") + name, bytes);
-        auto list = find<rt::ListView>("超级列表框1");
-        list.remove_all_rows();
-        const int row = list.add_row();
-        list.set_cell(row, 0, rt::utf8_to_gbk(name));
-        list.set_cell(row, 1, rt::program_directory() + "\\data\\" + rt::utf8_to_gbk(name));
-        rt::testing::double_click_row(list, row);
+        testsupport::play_from_list(window(), program_dir, list_path_utf8, name, bytes);
     }
     void set_budget(int category, int minutes) {
         window().control(parental::budget_box_name(category)).set_text(std::to_string(minutes));
@@ -325,10 +319,12 @@ TEST_F(LockHoldsTest, ARecordThatCannotBeKeptClosesTheBudgetedCategories) {
         const char* what;
         void (*spoil)(const testsupport::TempDir&);
     } cases[] = {
-        {"a folder", [](const testsupport::TempDir& dir) {
+        {"a folder",
+         [](const testsupport::TempDir& dir) {
              std::filesystem::create_directory(dir.path() / "播放记录.db");
          }},
-        {"a newer program's", [](const testsupport::TempDir& dir) {
+        {"a newer program's",
+         [](const testsupport::TempDir& dir) {
              sqlite3* db = nullptr;
              sqlite3_open((dir.path() / "播放记录.db").c_str(), &db);
              sqlite3_exec(db, "CREATE TABLE plays(id INTEGER); PRAGMA user_version = 9;", nullptr,
@@ -480,7 +476,8 @@ TEST_F(LockHoldsTest, TheDefaultPasswordSavesNoRestriction) {
     click("按钮7");
     find<rt::CheckBox>("选择框1").set_checked(false);
     click("按钮5");
-    EXPECT_EQ(message_texts(), std::vector<std::string>{"请先设置自己的家长密码（输入两次），限制才能保存"});
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"请先设置自己的家长密码（输入两次），限制才能保存"});
     EXPECT_TRUE(control("分组框6").visible());
     const std::string settings = rt::program_directory() + "\\peizi.ini";
     EXPECT_EQ(rt::ini_read(settings, "开放目录"_gbk, "1"), "真"_gbk);

@@ -18,6 +18,7 @@
 #include "runtime/style_testing.h"
 #include "shell/category_lookup.h"
 #include "support/main_window_fixture.h"
+#include "support/play_from_list.h"
 
 #include <csignal>
 #include <sqlite3.h>
@@ -67,14 +68,7 @@ class PlayRecordTest : public testsupport::MainWindowFixture {
     }
     // Shows a category's list (as its button would) and double-clicks a text entry of it.
     void play_from(const char* list_path, const char* name) {
-        catalog::catalog_state().current_list_path = rt::utf8_to_gbk(list_path);
-        program_dir.write(std::string("data/") + name, "words");
-        auto list = find<rt::ListView>("超级列表框1");
-        list.remove_all_rows();
-        const int row = list.add_row();
-        list.set_cell(row, 0, rt::utf8_to_gbk(name));
-        list.set_cell(row, 1, rt::program_directory() + "\\data\\" + rt::utf8_to_gbk(name));
-        rt::testing::double_click_row(list, row);
+        testsupport::play_from_list(window(), program_dir, list_path, name);
     }
     bool refused() {
         return find<rt::FlashPlayer>("Flash播放器1").movie() == parental::refusal_substitute();
