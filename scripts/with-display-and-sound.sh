@@ -29,15 +29,15 @@ stop_started() {
 trap stop_started EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
-    for display in $(seq 90 120); do
-        [ -e "/tmp/.X11-unix/X$display" ] && continue
-        xvfb_log=$(mktemp)
-        Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$xvfb_log" 2>&1 &
-        started_xvfb=$!
-        for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-        export DISPLAY=":$display"
-        break
-    done
+    # Xvfb picks a free display itself and says which: two runs side by side never race for
+    # the same number.
+    xvfb_log=$(mktemp)
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$xvfb_log" 2>&1 &
+    started_xvfb=$!
+    for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -n 1 "$display_file")"
+    rm -f "$display_file"
 fi
 
 if ! pactl info >/dev/null 2>&1; then
