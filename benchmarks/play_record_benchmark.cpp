@@ -69,15 +69,7 @@ void BM_RecordPlayEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordPlayEvent)->Unit(benchmark::kMicrosecond);
 
-// One play request through the gate, with a budget on its category so that today's seconds
-// are read: what the program decides before every entry.
-void BM_DecidePlayRequest(benchmark::State& state) {
-    shell::main_window().control(parental::budget_box_name(1)).set_text("600");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(parental::decide_play(1, "小熊找蜂蜜.swf"_gbk));
-    shell::main_window().control(parental::budget_box_name(1)).set_text("0");
-}
-BENCHMARK(BM_DecidePlayRequest)->Unit(benchmark::kMicrosecond);
+
 
 void BM_OpenParentsPageWithAYearOfRecords(benchmark::State& state) {
     parental::close_play_record();
@@ -88,6 +80,20 @@ void BM_OpenParentsPageWithAYearOfRecords(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenParentsPageWithAYearOfRecords)->Unit(benchmark::kMillisecond);
+
+// One play request through the gate over a year of records, with a budget on its category so
+// that today's seconds are read: what the program decides before every entry.
+void BM_DecidePlayRequest(benchmark::State& state) {
+    parental::close_play_record();
+    for (const char* tail : {"", "-wal", "-shm"})
+        rt::delete_file(parental::play_record_path() + tail);
+    write_a_year();
+    shell::main_window().control(parental::budget_box_name(1)).set_text("600");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parental::decide_play(1, "小熊找蜂蜜.swf"_gbk));
+    shell::main_window().control(parental::budget_box_name(1)).set_text("0");
+}
+BENCHMARK(BM_DecidePlayRequest)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -16,7 +16,7 @@ namespace {
 using namespace rt::literals;
 
 // Version 1 kept the plays alone; version 2 adds the parent's grants and the index by start
-// that the page's queries walk; version 3 the notes for the parent.
+// that the page's queries walk; version 3 the notes for the parent and the index by name.
 constexpr int schema_version = 3;
 constexpr int category_slots = 17; // open-flag numbers 1-16, and 0 for none
 constexpr std::int64_t seconds_per_day = 86400;
@@ -33,10 +33,12 @@ const char* const upgrade_to_version_2 =
     "CREATE INDEX IF NOT EXISTS plays_by_start ON plays(start);"
     "CREATE TABLE IF NOT EXISTS grants("
     " day INTEGER NOT NULL, category INTEGER NOT NULL, minutes INTEGER NOT NULL);";
+// The gate asks which category a name was last counted for: by name, newest first.
 const char* const upgrade_to_version_3 = "CREATE TABLE IF NOT EXISTS notes("
                                          " at INTEGER NOT NULL,"
                                          " kind INTEGER NOT NULL,"
-                                         " amount INTEGER NOT NULL);";
+                                         " amount INTEGER NOT NULL);"
+                                         "CREATE INDEX IF NOT EXISTS plays_by_name ON plays(name, id);";
 
 struct RecordState {
     sqlite3* db = nullptr;
