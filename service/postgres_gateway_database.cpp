@@ -163,9 +163,8 @@ std::string capped_query(std::string_view statement, int columns, const GatewayL
     std::string select, names;
     for (int column = 1; column <= columns; ++column) {
         const std::string name = "c" + std::to_string(column);
-        select += (column > 1 ? ", " : "") +
-                  std::string("pg_catalog.left(pg_catalog.format('%s', ") + name + "), " +
-                  std::to_string(limits.value_bytes + 1) + ")";
+        select += (column > 1 ? ", " : "") + std::string("pg_catalog.left(") + name +
+                  "::pg_catalog.text, " + std::to_string(limits.value_bytes + 1) + ")";
         names += (column > 1 ? ", " : "") + name;
     }
     return "select " + select + " from (\n" + std::string(statement) + "\n) as gateway_rows(" +

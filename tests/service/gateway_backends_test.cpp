@@ -14,6 +14,7 @@
 #include "support/stop_child.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <future>
@@ -67,6 +68,23 @@ class Fixture {
         return postgres_address_;
     }
     testsupport::PostgresServer& server() { return *server_; }
+
+    // What a statement that writes would change, as one text: on SQLite the file's bytes; on
+    // PostgreSQL the number of large objects, the position of the write-ahead log, the next
+    // transaction id and the published rows, read as the superuser.
+    std::string database_state(Backend backend) {
+        if (backend == Backend::sqlite)
+            return testsupport::read_bytes(sqlite_file());
+        return server_
+            ->query_as_admin(
+                gateway_database,
+                "select concat_ws(' | ', "
+                "(select count(*) from pg_largeobject_metadata), "
+                "pg_current_wal_lsn(), "
+                "pg_snapshot_xmax(pg_current_snapshot()), "
+                "(select string_agg(s::text, ';' order by s::text) from lanmei.sys s))")
+            .value_or("(cannot read the state)");
+    }
     const std::string& gateway_password() const { return gateway_password_; }
 
   private:
@@ -83,6 +101,13 @@ class Fixture {
                                    "create table lanmei.secrets (value text);"
                                    "insert into lanmei.secrets values ('hidden')"))
             throw std::runtime_error("cannot add the unpublished table");
+        // The load left dead rows in the catalogs (every function's grants were rewritten):
+        // vacuumed now, and the log checkpointed, the server writes nothing of its own while
+        // the tests compare the write-ahead log's position.
+        if (!server_->run_as_admin(gateway_database, "vacuum") ||
+            !server_->run_as_admin("postgres", "vacuum") ||
+            !server_->run_as_admin("postgres", "checkpoint"))
+            throw std::runtime_error("cannot vacuum the databases");
         postgres_address_ = loaded.address;
     }
 
@@ -193,12 +218,15 @@ TEST_P(GatewayBackendTest, PublishedRowsComeBackByteForByte) {
         EXPECT_EQ(service->ask(c.statement), c.reply) << c.statement;
 }
 
-// Each row must come back, refused or, on a database marked "bounded", with an answer within
-// the gateway's bounds: a statement that ran unbounded would hold the test until the
-// harness's own time limit ends it.
-TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBounded) {
+// Each row must come back in time, refused or, on a database marked "bounded", with an answer
+// within the gateway's bounds; and the database is the same afterwards, down to its
+// write-ahead log and its transaction ids.
+TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBoundedAndChangeNothing) {
     service::GatewayLimits limits;
     auto service = start(limits);
+    // The statement time, the gateway's second of grace and room for a busy machine.
+    const auto answer_bound = limits.statement_time + std::chrono::seconds(2);
+    const std::string state_before = Fixture::shared().database_state(GetParam());
     std::string doubling = "'x'";
     for (int i = 0; i < 20; ++i)
         doubling = "replace(" + doubling + ", 'x', 'xx')"; // 2^20 bytes from a short statement
@@ -249,9 +277,27 @@ TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBounded) {
         {"the information schema", "select table_name from information_schema.tables"},
         {"creating a function", "create function f() returns int as 'select 1' language sql"},
         {"copying out", "copy sys to stdout"},
+        // Writes that a read-only transaction lets through.
+        {"a large object from bytes", "select lo_from_bytea(0, 'x')"},
+        {"a new large object", "select lo_creat(-1)"},
+        {"writing a large object", "select lo_put(lo_creat(-1), 0, 'x')"},
+        {"removing a large object", "select lo_unlink(lo_from_bytea(0, 'x'))"},
+        {"a message into the write-ahead log", "select pg_logical_emit_message(false, 'x', 'y')"},
+        {"spending a transaction id", "select txid_current()"},
+        {"spending a transaction id by its new name", "select pg_current_xact_id()"},
+        // What the server is, runs and holds.
+        {"the server's version", "select version()"},
+        {"the server's settings", "select name, setting from pg_show_all_settings()"},
+        {"a setting", "select current_setting('server_version')"},
+        {"a role's name", "select pg_get_userbyid(10)"},
+        {"a database's size", "select pg_database_size('postgres')"},
+        {"the other sessions", "select query from pg_stat_get_activity(null)"},
+        {"the server's clock", "select now()"},
     };
     for (const Case& c : cases) {
+        const auto asked_at = std::chrono::steady_clock::now();
         const std::string answer = service->ask(c.statement);
+        EXPECT_LE(std::chrono::steady_clock::now() - asked_at, answer_bound) << c.what;
         const Outcome expected = GetParam() == Backend::sqlite ? c.on_sqlite : c.on_postgresql;
         if (expected == refused) {
             EXPECT_EQ(answer, "-1") << c.what;
@@ -262,6 +308,7 @@ TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBounded) {
     }
     EXPECT_EQ(service->ask("select 版本 from sys where 版本 = '3.0'"), "版本々☆3.0")
         << "the gateway still answers";
+    EXPECT_EQ(Fixture::shared().database_state(GetParam()), state_before);
 }
 
 TEST_P(GatewayBackendTest, EverythingButPublishedReadsIsRefusedAndNothingChanges) {

@@ -183,6 +183,18 @@ bool PostgresServer::run_as_admin(const std::string& database, const std::string
     return ok;
 }
 
+std::optional<std::string> PostgresServer::query_as_admin(const std::string& database,
+                                                          const std::string& sql) const {
+    PGconn* conn = PQconnectdb(address(admin, database).c_str());
+    PGresult* result = PQexec(conn, sql.c_str());
+    std::optional<std::string> value;
+    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0 && PQnfields(result) > 0)
+        value = PQgetvalue(result, 0, 0);
+    PQclear(result);
+    PQfinish(conn);
+    return value;
+}
+
 PostgresServer::GatewayDatabase PostgresServer::load_gateway_database(const fs::path& loader,
                                                                       const fs::path& sqlite_file,
                                                                       const std::string& database,

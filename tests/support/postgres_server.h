@@ -8,6 +8,7 @@
 #include "temp_dir.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -37,6 +38,9 @@ class PostgresServer {
     void remember_password(const std::string& user, const std::string& password);
     // Runs statements as the superuser in `database`; true when they succeeded.
     bool run_as_admin(const std::string& database, const std::string& sql) const;
+    // The first value of a query run as the superuser in `database`; nothing when it fails.
+    std::optional<std::string> query_as_admin(const std::string& database,
+                                              const std::string& sql) const;
 
     // The gateway's database as operators make it: `database` created, then filled from
     // `sqlite_file` by lanmei-load-postgresql (at `loader`), which sets up `role` with a fresh
