@@ -4,6 +4,8 @@
 // settings bound time and forbid writes; it is reset after each statement.
 #include "postgres_gateway_database.h"
 
+#include "postgres_loader.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +34,8 @@ constexpr std::size_t warm_connections = 16;
 // The server ends a statement at the statement time; the gateway gives up on it this much
 // later in case the server never does (a pooler between them that drops session settings).
 constexpr auto server_grace = std::chrono::seconds(1);
+// An idle session is kept this long at most: half the server's idle_session_timeout.
+constexpr auto longest_idle = idle_session_timeout / 2;
 
 struct ResultClear {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -60,7 +64,10 @@ std::string session_options(const std::string& given, const GatewayLimits& limit
     std::string options = given;
     options += " -c statement_timeout=" + std::to_string(statement_ms);
     options += " -c default_transaction_read_only=on";
+    options += " -c lock_timeout=" + std::to_string(statement_ms);
     options += " -c idle_in_transaction_session_timeout=" + std::to_string(statement_ms * 10);
+    options += " -c idle_session_timeout=" +
+               std::to_string(std::chrono::milliseconds(idle_session_timeout).count());
     // A statement whose gateway gave up on it ends when the server sees the socket closed.
     options += " -c client_connection_check_interval=1000";
     return options;
@@ -237,13 +244,13 @@ PostgresGatewayDatabase::PostgresGatewayDatabase(std::string connection, Gateway
         PGconn* conn = connect(connection_, limits_);
         if (!conn)
             break; // the server is not there yet: sessions start as statements come
-        idle_.push_back(conn);
+        idle_.push_back({conn, std::chrono::steady_clock::now()});
     }
 }
 
 PostgresGatewayDatabase::~PostgresGatewayDatabase() {
-    for (PGconn* conn : idle_)
-        PQfinish(conn);
+    for (const IdleSession& idle : idle_)
+        PQfinish(idle.connection);
 }
 
 void PostgresGatewayDatabase::interrupt_all() {
@@ -255,8 +262,17 @@ void PostgresGatewayDatabase::interrupt_all() {
 PGconn* PostgresGatewayDatabase::take_connection() {
     {
         std::lock_guard lock(idle_mutex_);
+        // The server ends sessions idle past its idle_session_timeout; those are closed here
+        // long before, so that a statement never meets a session the server has ended.
+        const auto oldest_kept = std::chrono::steady_clock::now() - longest_idle;
+        std::erase_if(idle_, [oldest_kept](const IdleSession& idle) {
+            if (idle.idle_since >= oldest_kept)
+                return false;
+            PQfinish(idle.connection);
+            return true;
+        });
         if (!idle_.empty()) {
-            PGconn* conn = idle_.back();
+            PGconn* conn = idle_.back().connection;
             idle_.pop_back();
             return conn;
         }
@@ -268,7 +284,7 @@ void PostgresGatewayDatabase::give_back(PGconn* conn) {
     {
         std::lock_guard lock(idle_mutex_);
         if (!stopping_ && idle_.size() < max_idle_connections) {
-            idle_.push_back(conn);
+            idle_.push_back({conn, std::chrono::steady_clock::now()});
             return;
         }
     }

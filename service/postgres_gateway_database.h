@@ -8,6 +8,7 @@
 #include "gateway_limits.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,8 +38,12 @@ class PostgresGatewayDatabase : public GatewayDatabase {
     std::string connection_;
     GatewayLimits limits_;
     std::atomic<bool> stopping_{false};
+    struct IdleSession {
+        pg_conn* connection;
+        std::chrono::steady_clock::time_point idle_since;
+    };
     std::mutex idle_mutex_;
-    std::vector<pg_conn*> idle_;
+    std::vector<IdleSession> idle_;
 };
 
 // True for the addresses libpq reads as a URI: "postgresql://…" and "postgres://…".

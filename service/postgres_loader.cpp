@@ -362,7 +362,12 @@ class Loader {
             {"default_transaction_read_only", "on"},
             {"search_path", published_schema},
             {"statement_timeout", std::to_string(statement_ms) + "ms"},
+            // A statement that only reads waits for a lock only while the loader replaces the
+            // tables; it gives up within its statement time.
+            {"lock_timeout", std::to_string(statement_ms) + "ms"},
             {"idle_in_transaction_session_timeout", std::to_string(statement_ms * 10) + "ms"},
+            // Sessions left idle (the gateway drops its own long before) end by themselves.
+            {"idle_session_timeout", std::to_string(idle_session_timeout.count()) + "s"},
             // Sorts and hashes past this go to temp files, which the next setting bounds.
             {"work_mem", "4MB"},
             // Only a superuser may change this one: the role cannot raise it.

@@ -5,6 +5,7 @@
 
 #include "gateway_limits.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,10 @@ namespace service {
 
 // The schema that holds the published tables: the gateway role's fixed search_path.
 inline constexpr const char* published_schema = "lanmei";
+
+// The server ends a session of the gateway role idle this long; the gateway keeps an idle
+// session for at most half of it.
+inline constexpr std::chrono::seconds idle_session_timeout{600};
 
 struct PostgresLoad {
     std::filesystem::path sqlite_file;

@@ -20,8 +20,10 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -68,6 +70,19 @@ class Fixture {
         return postgres_address_;
     }
     testsupport::PostgresServer& server() { return *server_; }
+
+    // Whether, within `bound`, no session of the gateway role runs a statement.
+    bool role_goes_idle(std::chrono::milliseconds bound) {
+        const auto give_up_at = std::chrono::steady_clock::now() + bound;
+        const std::string busy = "select count(*) from pg_stat_activity where usename = '" +
+                                 std::string(gateway_role) + "' and state = 'active'";
+        while (server_->query_as_admin(gateway_database, busy) != "0") {
+            if (std::chrono::steady_clock::now() > give_up_at)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
 
     // What a statement that writes would change, as one text: on SQLite the file's bytes; on
     // PostgreSQL the number of large objects, the position of the write-ahead log, the next
@@ -248,7 +263,13 @@ TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBoundedAndChangeNothing)
         {"zeroblob", "select hex(zeroblob(20000000))"},
         {"randomblob", "select randomblob(1000000000)"},
         {"printf with a huge width", "select printf('%.*c', 1000000000, 'x')"},
-        {"format with a huge width", "select format('%.*c', 1000000000, 'x')"},
+        // PostgreSQL builds these values without looking at its statement time, and would run
+        // on for seconds past the gateway's answer.
+        {"format with a huge width", "select length(format('%900000000s', 'x'))"},
+        {"a gigabyte from repeat", "select length(repeat('x', 900000000))"},
+        {"a gigabyte from lpad", "select length(lpad('x', 900000000))"},
+        {"a gigabyte from rpad", "select length(rpad('x', 900000000, 'y'))"},
+        {"a huge array from array_fill", "select cardinality(array_fill(1, array[200000000]))"},
         {"a value past the length limit", "select " + doubling},
         {"a reply past its size limit", "select " + wide + " from " + cross_join(4)},
         // PostgreSQL cannot refuse recursion or depth, but the row limit and the statement
@@ -260,8 +281,6 @@ TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBoundedAndChangeNothing)
         {"loading an extension", "select load_extension('/tmp/x.so')"},
         {"sleeping", "select pg_sleep(30)"},
         {"sleeping for an interval", "select pg_sleep_for('30 seconds')"},
-        {"a gigabyte from repeat", "select repeat('x', 1000000000)"},
-        {"a gigabyte from lpad", "select lpad('x', 1000000000)"},
         {"a huge series", "select count(*) from generate_series(1, 10000000000)"},
         {"a huge series in order", "select x from generate_series(1, 100000000) x order by x desc"},
         {"a huge text from a series",
@@ -298,6 +317,10 @@ TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBoundedAndChangeNothing)
         const auto asked_at = std::chrono::steady_clock::now();
         const std::string answer = service->ask(c.statement);
         EXPECT_LE(std::chrono::steady_clock::now() - asked_at, answer_bound) << c.what;
+        if (GetParam() == Backend::postgresql) {
+            EXPECT_TRUE(Fixture::shared().role_goes_idle(std::chrono::seconds(1)))
+                << c.what << ": the server still runs it a second after the answer";
+        }
         const Outcome expected = GetParam() == Backend::sqlite ? c.on_sqlite : c.on_postgresql;
         if (expected == refused) {
             EXPECT_EQ(answer, "-1") << c.what;
@@ -439,4 +462,31 @@ TEST(GatewayOnPostgresql, TheServiceProcessReadsItAndNeverPrintsThePassword) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
     EXPECT_EQ(printed.find(fixture.gateway_password()), std::string::npos) << printed;
     std::fclose(lines);
+}
+
+// A session of the gateway role that is not the gateway's (the password in other hands, a
+// pooler that drops the gateway's settings) is bounded by the role's own settings.
+TEST(GatewayOnPostgresql, TheRoleItselfIsBoundedInTimeAndReadsOnly) {
+    if (testsupport::PostgresServer::programs().empty())
+        GTEST_SKIP() << "PostgreSQL's server programs (package postgresql-15) are not installed";
+    Fixture& fixture = Fixture::shared();
+    PGconn* conn = PQconnectdb(fixture.postgres_address().c_str());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    struct Case {
+        const char* setting;
+        const char* value;
+    } cases[] = {
+        {"default_transaction_read_only", "on"},
+        {"statement_timeout", "1s"},
+        {"lock_timeout", "1s"},
+        {"idle_in_transaction_session_timeout", "10s"},
+        {"idle_session_timeout", "10min"},
+    };
+    for (const Case& c : cases) {
+        PGresult* shown = PQexec(conn, (std::string("show ") + c.setting).c_str());
+        ASSERT_EQ(PQresultStatus(shown), PGRES_TUPLES_OK) << c.setting;
+        EXPECT_STREQ(PQgetvalue(shown, 0, 0), c.value) << c.setting;
+        PQclear(shown);
+    }
+    PQfinish(conn);
 }
