@@ -1,6 +1,8 @@
 // lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL] [--database WHERE]
+//                [--database-pool N]
 // Serves the entry page, the content library under DIR/lmwz and the database gateway, over
-// DIR/db/lanmei.sqlite or the database WHERE names: a SQLite file or a PostgreSQL address.
+// DIR/db/lanmei.sqlite or the database WHERE names: a SQLite file or a PostgreSQL address,
+// with at most N sessions open with PostgreSQL at once.
 #include "build_settings.h"
 #include "content_service.h"
 #include "gateway_service.h"
@@ -25,13 +27,16 @@ namespace {
 
 constexpr const char* usage =
     "usage: lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL]\n"
-    "                      [--database FILE.sqlite | --database postgresql://...]\n";
+    "                      [--database FILE.sqlite | --database postgresql://...]\n"
+    "                      [--database-pool SESSIONS]\n";
 
 // SQLite's memory for all gateway statements together; a statement that needs more fails.
 constexpr sqlite3_int64 database_memory_bytes = 256 * 1024 * 1024;
 // After a stop request the service waits this long for requests still being answered (a slow
 // client sending its request, say), then ends anyway.
 constexpr auto stop_grace = std::chrono::seconds(2);
+// More sessions than the service has workers would never all be used.
+constexpr long max_database_pool = 32;
 
 } // namespace
 
@@ -39,6 +44,7 @@ int main(int argc, char** argv) {
     service::ServiceOptions options;
     options.root = ".";
     std::string database;
+    std::size_t database_pool = service::default_database_pool;
     // Without --listen the service listens where the program looks for it by default.
     std::optional<service::ListenAddress> listen =
         service::parse_listen_address(build_settings::service_host);
@@ -63,6 +69,15 @@ int main(int argc, char** argv) {
             }
         } else if (flag == "--database") {
             database = value;
+        } else if (flag == "--database-pool") {
+            char* end = nullptr;
+            const long sessions = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || sessions < 1 || sessions > max_database_pool) {
+                std::fprintf(stderr, "lanmei-service: --database-pool wants 1 to %ld sessions\n",
+                             max_database_pool);
+                return 2;
+            }
+            database_pool = static_cast<std::size_t>(sessions);
         } else if (flag == "--public-address") {
             options.public_address = value;
             if (options.public_address.empty() || options.public_address.back() != '/')
@@ -106,7 +121,8 @@ int main(int argc, char** argv) {
     };
     service::ContentService content(options);
     const service::GatewayLimits limits;
-    service::GatewayService gateway(service::open_gateway_database(database, limits), limits);
+    service::GatewayService gateway(service::open_gateway_database(database, limits, database_pool),
+                                    limits);
     content.set_gateway(
         [&gateway](std::string_view ac, std::string_view sql) { return gateway.answer(ac, sql); },
         [&gateway] { gateway.interrupt_all(); });

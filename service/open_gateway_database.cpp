@@ -7,9 +7,10 @@
 namespace service {
 
 std::unique_ptr<GatewayDatabase> open_gateway_database(const std::string& location,
-                                                       const GatewayLimits& limits) {
+                                                       const GatewayLimits& limits,
+                                                       std::size_t database_pool) {
     if (is_postgres_address(location))
-        return std::make_unique<PostgresGatewayDatabase>(location, limits);
+        return std::make_unique<PostgresGatewayDatabase>(location, limits, database_pool);
     return std::make_unique<SqliteGatewayDatabase>(location, limits);
 }
 

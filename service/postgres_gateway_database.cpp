@@ -26,11 +26,6 @@ constexpr Oid float8_type = 701;
 
 // How long a wait on the server lasts between looks at the stop flag.
 constexpr int poll_interval_ms = 100;
-// Idle connections kept for the next statements; more are closed after use. As many as the
-// service has workers: a crowd keeps every worker asking, and a connection made anew costs an
-// authentication exchange (tens of milliseconds) on every statement past the kept ones.
-constexpr std::size_t max_idle_connections = 32;
-constexpr std::size_t warm_connections = 16;
 // The server ends a statement at the statement time; the gateway gives up on it this much
 // later in case the server never does (a pooler between them that drops session settings).
 constexpr auto server_grace = std::chrono::seconds(1);
@@ -236,59 +231,23 @@ bool postgres_address_has_password(const std::string& connection) {
     return given && given->count("password");
 }
 
-PostgresGatewayDatabase::PostgresGatewayDatabase(std::string connection, GatewayLimits limits)
-    : connection_(std::move(connection)), limits_(limits) {
-    // Connections made before the first families arrive: a crowd at once would otherwise wait
+PostgresGatewayDatabase::PostgresGatewayDatabase(std::string connection, GatewayLimits limits,
+                                                 std::size_t pool_size)
+    : connection_(std::move(connection)), limits_(limits),
+      pool_(std::make_unique<PostgresSessionPool>([this] { return connect(connection_, limits_); },
+                                                  pool_size, longest_idle)) {
+    // Sessions opened before the first families arrive: a crowd at once would otherwise wait
     // for the server to start a session (and check a password) for each of its statements.
-    for (std::size_t made = 0; made < warm_connections; ++made) {
-        PGconn* conn = connect(connection_, limits_);
-        if (!conn)
-            break; // the server is not there yet: sessions start as statements come
-        idle_.push_back({conn, std::chrono::steady_clock::now()});
-    }
+    pool_->fill();
 }
 
-PostgresGatewayDatabase::~PostgresGatewayDatabase() {
-    for (const IdleSession& idle : idle_)
-        PQfinish(idle.connection);
-}
+PostgresGatewayDatabase::~PostgresGatewayDatabase() = default;
 
 void PostgresGatewayDatabase::interrupt_all() {
     // Every statement in flight looks at the flag between its waits on the server and cancels
-    // itself, so no connection is reached from another thread.
+    // itself, so no connection is reached from another thread; statements waiting for a
+    // session give up.
     stopping_ = true;
-}
-
-PGconn* PostgresGatewayDatabase::take_connection() {
-    {
-        std::lock_guard lock(idle_mutex_);
-        // The server ends sessions idle past its idle_session_timeout; those are closed here
-        // long before, so that a statement never meets a session the server has ended.
-        const auto oldest_kept = std::chrono::steady_clock::now() - longest_idle;
-        std::erase_if(idle_, [oldest_kept](const IdleSession& idle) {
-            if (idle.idle_since >= oldest_kept)
-                return false;
-            PQfinish(idle.connection);
-            return true;
-        });
-        if (!idle_.empty()) {
-            PGconn* conn = idle_.back().connection;
-            idle_.pop_back();
-            return conn;
-        }
-    }
-    return connect(connection_, limits_);
-}
-
-void PostgresGatewayDatabase::give_back(PGconn* conn) {
-    {
-        std::lock_guard lock(idle_mutex_);
-        if (!stopping_ && idle_.size() < max_idle_connections) {
-            idle_.push_back({conn, std::chrono::steady_clock::now()});
-            return;
-        }
-    }
-    PQfinish(conn);
 }
 
 bool PostgresGatewayDatabase::run(std::string_view statement_utf8, GatewayReply& reply,
@@ -296,11 +255,13 @@ bool PostgresGatewayDatabase::run(std::string_view statement_utf8, GatewayReply&
     const std::string statement(without_trailing_blanks(statement_utf8));
     if (statement.empty() || statement.find('\0') != std::string::npos || stopping_)
         return false;
-    PGconn* conn = take_connection();
+    // One deadline for waiting for a session and for the statement: the answer comes within
+    // the statement time and the grace, however busy the pool is.
+    const auto deadline = std::chrono::steady_clock::now() + limits_.statement_time + server_grace;
+    PGconn* conn = pool_->take(deadline, stopping_);
     if (!conn)
         return false;
-    Exchange exchange(conn, stopping_,
-                      std::chrono::steady_clock::now() + limits_.statement_time + server_grace);
+    Exchange exchange(conn, stopping_, deadline);
     bool answered = false;
     // False while a command's results are still to be read.
     bool settled = true;
@@ -357,14 +318,13 @@ bool PostgresGatewayDatabase::run(std::string_view statement_utf8, GatewayReply&
     }();
     // A connection is kept only when every result was read and the session is reset: settings
     // a statement changed, and anything else a session holds, are gone before the next one.
-    if (settled && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+    bool reusable = false;
+    if (settled && !stopping_ && PQstatus(conn) == CONNECTION_OK &&
+        PQtransactionStatus(conn) == PQTRANS_IDLE) {
         Result reset(PQexec(conn, "discard all"));
-        if (reset && PQresultStatus(reset.get()) == PGRES_COMMAND_OK) {
-            give_back(conn);
-            return answered;
-        }
+        reusable = reset && PQresultStatus(reset.get()) == PGRES_COMMAND_OK;
     }
-    PQfinish(conn);
+    pool_->give_back(conn, reusable);
     return answered;
 }
 

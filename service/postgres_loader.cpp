@@ -378,8 +378,8 @@ class Loader {
         std::vector<std::string> statements = {
             "alter role " + role_ +
                 " with login nosuperuser nocreatedb nocreaterole noinherit noreplication "
-                "nobypassrls connection limit 50 password " +
-                password,
+                "nobypassrls connection limit " +
+                std::to_string(connection_limit(load_)) + " password " + password,
             "alter role " + role_ + " reset all",
             "grant connect on database " + database + " to " + role_,
             "grant usage on schema " + schema_ + " to " + role_,
@@ -400,6 +400,10 @@ class Loader {
 };
 
 } // namespace
+
+int connection_limit(const PostgresLoad& load) {
+    return load.copies * (load.pool + 1);
+}
 
 std::string load_into_postgres(const PostgresLoad& load) {
     return Loader(load).run();

@@ -135,8 +135,9 @@ class Fixture {
 // The content service on a free loopback port with the gateway over one backend.
 class ServiceWithGateway {
   public:
-    ServiceWithGateway(const std::string& location, service::GatewayLimits limits)
-        : gateway(service::open_gateway_database(location, limits), limits) {
+    ServiceWithGateway(const std::string& location, service::GatewayLimits limits,
+                       std::size_t database_pool = service::default_database_pool)
+        : gateway(service::open_gateway_database(location, limits, database_pool), limits) {
         service::ServiceOptions options;
         options.root = root.path();
         options.port = 0;
@@ -489,4 +490,39 @@ TEST(GatewayOnPostgresql, TheRoleItselfIsBoundedInTimeAndReadsOnly) {
         PQclear(shown);
     }
     PQfinish(conn);
+}
+
+// The loader sets the role's connection limit from the copies of the service and the sessions
+// each keeps; copies with that pool answer every request of a crowd, however many come at
+// once, and never meet the limit.
+TEST(GatewayOnPostgresql, ACrowdWithinTheRolesConnectionLimitIsAnswered) {
+    if (testsupport::PostgresServer::programs().empty())
+        GTEST_SKIP() << "PostgreSQL's server programs (package postgresql-15) are not installed";
+    Fixture& fixture = Fixture::shared();
+    fixture.postgres_address();
+    constexpr int copies = 2, pool = 3;
+    const testsupport::PostgresServer::GatewayDatabase loaded =
+        fixture.server().load_gateway_database(
+            LANMEI_LOAD_POSTGRESQL, fixture.sqlite_file(), "pooled", "lanmei_pooled",
+            {"--copies", std::to_string(copies), "--pool", std::to_string(pool)});
+    EXPECT_EQ(fixture.server().query_as_admin(
+                  "postgres", "select rolconnlimit from pg_roles where rolname = 'lanmei_pooled'"),
+              std::to_string(copies * (pool + 1)));
+
+    std::vector<std::unique_ptr<ServiceWithGateway>> services;
+    for (int copy = 0; copy < copies; ++copy)
+        services.push_back(
+            std::make_unique<ServiceWithGateway>(loaded.address, service::GatewayLimits{}, pool));
+    // A statement that holds its session for a while, so that the crowd overlaps.
+    const std::string statement = "select count(*) as 行数 from " + cross_join(6);
+    constexpr int requests_per_copy = 16;
+    std::vector<std::future<std::string>> answers;
+    for (const auto& copy : services)
+        for (int request = 0; request < requests_per_copy; ++request)
+            answers.push_back(std::async(std::launch::async,
+                                         [&copy, &statement] { return copy->ask(statement); }));
+    int refused = 0;
+    for (auto& answer : answers)
+        refused += answer.get() != "行数々☆1000000";
+    EXPECT_EQ(refused, 0) << "of " << answers.size() << " requests";
 }

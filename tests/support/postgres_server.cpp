@@ -195,10 +195,10 @@ std::optional<std::string> PostgresServer::query_as_admin(const std::string& dat
     return value;
 }
 
-PostgresServer::GatewayDatabase PostgresServer::load_gateway_database(const fs::path& loader,
-                                                                      const fs::path& sqlite_file,
-                                                                      const std::string& database,
-                                                                      const std::string& role) {
+PostgresServer::GatewayDatabase
+PostgresServer::load_gateway_database(const fs::path& loader, const fs::path& sqlite_file,
+                                      const std::string& database, const std::string& role,
+                                      const std::vector<std::string>& loader_options) {
     if (!run_as_admin("postgres", "create database " + database))
         throw std::runtime_error("cannot create the database " + database);
     GatewayDatabase loaded{address(role, database), random_password()};
@@ -208,15 +208,27 @@ PostgresServer::GatewayDatabase PostgresServer::load_gateway_database(const fs::
     write_bytes(password_file, loaded.password + "\n");
     fs::permissions(password_file, fs::perms::owner_read | fs::perms::owner_write);
     const std::string admin_address = address(admin, database);
+    std::vector<std::string> words = {loader.string(),
+                                      "--from",
+                                      sqlite_file.string(),
+                                      "--admin",
+                                      admin_address,
+                                      "--role",
+                                      role,
+                                      "--password-file",
+                                      password_file.string()};
+    words.insert(words.end(), loader_options.begin(), loader_options.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         // Only async-signal-safe calls from here to exec.
         const int quiet = open("/dev/null", O_WRONLY);
         if (quiet < 0 || dup2(quiet, 1) < 0)
             _exit(126);
-        execl(loader.c_str(), loader.c_str(), "--from", sqlite_file.c_str(), "--admin",
-              admin_address.c_str(), "--role", role.c_str(), "--password-file",
-              password_file.c_str(), static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;

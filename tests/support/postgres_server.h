@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -49,9 +50,11 @@ class PostgresServer {
         std::string address; // the role's, through the password file
         std::string password;
     };
+    // `loader_options` are passed on to the loader (--copies, --pool).
     GatewayDatabase load_gateway_database(const std::filesystem::path& loader,
                                           const std::filesystem::path& sqlite_file,
-                                          const std::string& database, const std::string& role);
+                                          const std::string& database, const std::string& role,
+                                          const std::vector<std::string>& loader_options = {});
 
   private:
     void stop();
