@@ -1,10 +1,13 @@
 #include "content_service.h"
 
+#include "conditional_get.h"
+#include "connection_workers.h"
 #include "net/service_paths.h"
 #include "runtime/text.h"
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <httplib.h>
 #include <sys/socket.h>
@@ -176,7 +179,10 @@ std::optional<std::string> base_address_for_host(std::string_view host_header) {
 
 namespace {
 
-constexpr std::size_t worker_threads = 32;
+// Threads always waiting for connections, and the most at once: each open connection holds
+// one, so slow clients take threads of their own, not those genuine requests need.
+constexpr std::size_t kept_worker_threads = 32;
+constexpr std::size_t most_worker_threads = 1024;
 // Connections waiting to be accepted. httplib listens with room for 5, and a crowd of families
 // connecting at once past that has its connections dropped and retried a second later.
 constexpr int listen_backlog = 511;
@@ -251,9 +257,11 @@ bool ContentService::start() {
         });
     // Idle connections are kept open only briefly, so that stopping does not wait for them.
     server.set_keep_alive_timeout(1);
-    // Each connection holds a worker while it is open, kept-alive idle ones too, so a crowd of
-    // families needs more workers than httplib's default of 8.
-    server.new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
+    // Each connection holds a worker while it is open, kept-alive idle ones and slow clients
+    // too, so the workers grow with the connections.
+    server.new_task_queue = [] {
+        return new_connection_workers(kept_worker_threads, most_worker_threads);
+    };
     // Headers and body leave in separate writes; without this the body of a reply on a
     // kept-alive connection waits for the peer's delayed acknowledgement (40 ms).
     server.set_tcp_nodelay(true);
@@ -293,10 +301,22 @@ bool ContentService::start() {
         }
         std::error_code ec;
         auto size = static_cast<size_t>(fs::file_size(*file, ec));
-        auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
         // The player's Flash runtime runs in pages of another origin and reads movies and
         // videos with fetch, which needs the content to say it may be read from anywhere.
         response.set_header("Access-Control-Allow-Origin", "*");
+        // Validators, so that a cache in front revalidates a file instead of fetching it.
+        const auto modified = std::chrono::file_clock::to_sys(fs::last_write_time(*file, ec));
+        const FileValidators validators = validators_of(
+            size, std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch())
+                      .count());
+        response.set_header("ETag", validators.entity_tag);
+        response.set_header("Last-Modified", validators.last_modified);
+        if (is_not_modified(request.get_header_value("If-None-Match"),
+                            request.get_header_value("If-Modified-Since"), validators)) {
+            response.status = 304;
+            return;
+        }
+        auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
         // Streamed in pieces: large files are never held in memory.
         response.set_content_provider(
             size, content_type_of(*file),
