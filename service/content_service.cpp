@@ -95,18 +95,33 @@ std::optional<fs::path> existing_file_within(const fs::path& root,
     return candidate;
 }
 
+// The content types of the library's files, the same in service/deploy/nginx's "types".
+struct ContentType {
+    const char* extension;
+    const char* type;
+};
+constexpr ContentType content_types[] = {
+    {".htm", "text/html"},
+    {".html", "text/html"},
+    {".txt", "text/plain"},
+    {".ini", "text/plain"},
+    {".swf", "application/x-shockwave-flash"},
+    {".mp3", "audio/mpeg"},
+    {".wav", "audio/wav"},
+    {".wma", "audio/x-ms-wma"},
+    {".flv", "video/x-flv"},
+    {".f4v", "video/mp4"},
+    {".mp4", "video/mp4"},
+    {".wmv", "video/x-ms-wmv"},
+    {".avi", "video/x-msvideo"},
+    {".zip", "application/zip"},
+};
+
 std::string content_type_of(const fs::path& file) {
-    std::string extension = file.extension().string();
-    if (extension == ".htm" || extension == ".html")
-        return "text/html";
-    if (extension == ".txt" || extension == ".ini")
-        return "text/plain";
-    if (extension == ".swf")
-        return "application/x-shockwave-flash";
-    if (extension == ".mp3")
-        return "audio/mpeg";
-    if (extension == ".flv")
-        return "video/x-flv";
+    const std::string extension = file.extension().string();
+    for (const ContentType& known : content_types)
+        if (extension == known.extension)
+            return known.type;
     return "application/octet-stream";
 }
 
@@ -265,6 +280,8 @@ bool ContentService::start() {
     // Headers and body leave in separate writes; without this the body of a reply on a
     // kept-alive connection waits for the peer's delayed acknowledgement (40 ms).
     server.set_tcp_nodelay(true);
+    // The browser engine takes every answer as the type it is sent with, never a guess.
+    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
     server.set_socket_options([&impl](int socket) {
         httplib::default_socket_options(socket);
         impl.listening_socket = socket;
