@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks a systemd unit as systemd reads it: `systemd-analyze verify` must have nothing to say
+# Checks a systemd unit as systemd reads it, with its drop-ins: `systemd-analyze verify` must have nothing to say
 # (it reports unknown keys and bad values only as warnings), and the hardening must keep the
 # exposure that `systemd-analyze security` rates at 2.0 or less. Exits 77, which CTest counts
 # as skipped, where systemd-analyze is not installed.
@@ -12,14 +12,25 @@ if ! command -v systemd-analyze >/dev/null; then
     exit 77
 fi
 
-if ! said=$(systemd-analyze verify "$unit" 2>&1) || [ -n "$said" ]; then
+# A copy with its drop-ins (UNIT.d/*.conf, which verify reads beside the unit), the program's
+# installed path standing for one that exists: CI checks the unit before anything is installed.
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+cp "$unit" "$copy/"
+if [ -d "$unit.d" ]; then
+    cp -r "$unit.d" "$copy/"
+fi
+find "$copy" -type f -exec sed -i 's|/usr/local/bin/lanmei-service|/bin/true|g' {} +
+checked="$copy/$(basename "$unit")"
+
+if ! said=$(systemd-analyze verify "$checked" 2>&1) || [ -n "$said" ]; then
     echo "systemd-analyze verify $unit:"
     echo "$said"
     exit 1
 fi
-if ! systemd-analyze security --offline=yes --threshold=20 --no-pager "$unit" >/dev/null 2>&1; then
+if ! systemd-analyze security --offline=yes --threshold=20 --no-pager "$checked" >/dev/null 2>&1; then
     echo "$unit is exposed more than the hardening allows:"
-    systemd-analyze security --offline=yes --no-pager "$unit" | grep -v '✓' || true
+    systemd-analyze security --offline=yes --no-pager "$checked" | grep -v '✓' || true
     exit 1
 fi
 echo "$unit: verified"

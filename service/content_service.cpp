@@ -8,6 +8,8 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <httplib.h>
 #include <sys/socket.h>
@@ -218,6 +220,19 @@ std::string exact_route(std::string_view path) {
     return pattern;
 }
 
+// When the request this thread answers was read: the start of its duration in the log.
+thread_local std::chrono::steady_clock::time_point request_read_at;
+
+// "2026-12-15T00:57:11Z"
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 bool expects_body(const httplib::Request& request) {
     return request.method == "POST" || request.method == "PUT" || request.method == "PATCH" ||
            request.method == "DELETE" || request.method == "PRI";
@@ -233,6 +248,7 @@ struct ContentService::Impl {
     int listening_socket = -1;
     GatewayHandler gateway;
     std::function<void()> interrupt_gateway;
+    ServiceMetrics metrics;
 };
 
 ContentService::ContentService(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
@@ -260,6 +276,7 @@ bool ContentService::start() {
     server.set_payload_max_length(max_request_body_bytes);
     server.set_pre_routing_handler(
         [](const httplib::Request& request, httplib::Response& response) {
+            request_read_at = std::chrono::steady_clock::now();
             bool chunked =
                 request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
             if (chunked || (expects_body(request) && !request.has_header("Content-Length"))) {
@@ -351,17 +368,33 @@ bool ContentService::start() {
     server.Post(
         gateway_route, [&impl](const httplib::Request& request, httplib::Response& response) {
             std::string reply = "-1";
+            const auto asked_at = std::chrono::steady_clock::now();
             if (impl.gateway && request.has_param("AC"))
                 reply = impl.gateway(request.get_param_value("AC"), request.get_param_value("SQL"));
+            impl.metrics.time_gateway(std::chrono::steady_clock::now() - asked_at);
             response.set_content(reply, "text/plain; charset=gbk");
         });
-    if (impl.options.log) {
-        auto log = impl.options.log;
-        server.set_logger(
-            [log](const httplib::Request& request, const httplib::Response& response) {
-                log(request.method + " " + request.target + " " + std::to_string(response.status));
-            });
-    }
+    // For balancers: the service is up and answers.
+    server.Get("/health", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("ok", "text/plain");
+    });
+    server.set_logger([&impl](const httplib::Request& request, const httplib::Response& response) {
+        impl.metrics.count_request(response.status);
+        if (!impl.options.log)
+            return;
+        std::string took = "-";
+        if (request_read_at != std::chrono::steady_clock::time_point{}) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1fms",
+                          std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - request_read_at)
+                              .count());
+            took = text;
+            request_read_at = {};
+        }
+        impl.options.log(utc_now() + " " + request.remote_addr + " " + request.method + " " +
+                         request.target + " " + std::to_string(response.status) + " " + took);
+    });
 
     if (impl.options.port == 0)
         impl.bound_port = server.bind_to_any_port(impl.options.host);
@@ -392,6 +425,10 @@ void ContentService::stop() {
         impl_->interrupt_gateway();
     impl_->server.stop();
     impl_->thread.join();
+}
+
+const ServiceMetrics& ContentService::metrics() const {
+    return impl_->metrics;
 }
 
 int ContentService::port() const {

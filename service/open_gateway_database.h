@@ -13,9 +13,10 @@
 namespace service {
 
 // `database_pool`: the most sessions open at once with PostgreSQL (SQLite opens one per
-// statement).
+// statement); `database_password`: PostgreSQL's password when the address has none.
 std::unique_ptr<GatewayDatabase>
 open_gateway_database(const std::string& location, const GatewayLimits& limits,
-                      std::size_t database_pool = default_database_pool);
+                      std::size_t database_pool = default_database_pool,
+                      const std::string& database_password = "");
 
 } // namespace service

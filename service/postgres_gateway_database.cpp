@@ -68,7 +68,8 @@ std::string session_options(const std::string& given, const GatewayLimits& limit
     return options;
 }
 
-PGconn* connect(const std::string& connection, const GatewayLimits& limits) {
+PGconn* connect(const std::string& connection, const GatewayLimits& limits,
+                const std::string& password) {
     std::optional<std::map<std::string, std::string>> given = parse_address(connection);
     if (!given)
         return nullptr;
@@ -80,6 +81,11 @@ PGconn* connect(const std::string& connection, const GatewayLimits& limits) {
     if (!given->count("connect_timeout")) {
         keywords.push_back("connect_timeout");
         values.push_back("5");
+    }
+    // A password from a file of the service's (a systemd credential), never from the address.
+    if (!password.empty()) {
+        keywords.push_back("password");
+        values.push_back(password.c_str());
     }
     if (!given->count("application_name")) {
         keywords.push_back("application_name");
@@ -232,16 +238,21 @@ bool postgres_address_has_password(const std::string& connection) {
 }
 
 PostgresGatewayDatabase::PostgresGatewayDatabase(std::string connection, GatewayLimits limits,
-                                                 std::size_t pool_size)
-    : connection_(std::move(connection)), limits_(limits),
-      pool_(std::make_unique<PostgresSessionPool>([this] { return connect(connection_, limits_); },
-                                                  pool_size, longest_idle)) {
+                                                 std::size_t pool_size, std::string password)
+    : connection_(std::move(connection)), password_(std::move(password)), limits_(limits),
+      pool_(std::make_unique<PostgresSessionPool>(
+          [this] { return connect(connection_, limits_, password_); }, pool_size, longest_idle)) {
     // Sessions opened before the first families arrive: a crowd at once would otherwise wait
     // for the server to start a session (and check a password) for each of its statements.
     pool_->fill();
 }
 
 PostgresGatewayDatabase::~PostgresGatewayDatabase() = default;
+
+std::optional<DatabaseSessions> PostgresGatewayDatabase::sessions() const {
+    const PostgresSessionPool::Use use = pool_->use();
+    return DatabaseSessions{use.size, use.open, use.in_use};
+}
 
 void PostgresGatewayDatabase::interrupt_all() {
     // Every statement in flight looks at the flag between its waits on the server and cancels

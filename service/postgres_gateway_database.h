@@ -26,9 +26,11 @@ inline constexpr std::size_t default_database_pool = 16;
 class PostgresGatewayDatabase : public GatewayDatabase {
   public:
     // `connection`: a libpq connection address ("postgresql://user@host/database?...");
-    // `pool_size`: the most sessions open at once.
+    // `pool_size`: the most sessions open at once; `password` (empty: the address's own means,
+    // a passfile say) signs the sessions in.
     PostgresGatewayDatabase(std::string connection, GatewayLimits limits,
-                            std::size_t pool_size = default_database_pool);
+                            std::size_t pool_size = default_database_pool,
+                            std::string password = "");
     ~PostgresGatewayDatabase() override;
     PostgresGatewayDatabase(const PostgresGatewayDatabase&) = delete;
     PostgresGatewayDatabase& operator=(const PostgresGatewayDatabase&) = delete;
@@ -36,9 +38,11 @@ class PostgresGatewayDatabase : public GatewayDatabase {
     bool run(std::string_view statement_utf8, GatewayReply& reply,
              const std::function<void()>& about_to_run) override;
     void interrupt_all() override;
+    std::optional<DatabaseSessions> sessions() const override;
 
   private:
     std::string connection_;
+    std::string password_;
     GatewayLimits limits_;
     std::atomic<bool> stopping_{false};
     std::unique_ptr<PostgresSessionPool> pool_;
