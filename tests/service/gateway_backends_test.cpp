@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -116,13 +117,10 @@ class Fixture {
                                    "create table lanmei.secrets (value text);"
                                    "insert into lanmei.secrets values ('hidden')"))
             throw std::runtime_error("cannot add the unpublished table");
-        // The load left dead rows in the catalogs (every function's grants were rewritten):
-        // vacuumed now, and the log checkpointed, the server writes nothing of its own while
-        // the tests compare the write-ahead log's position.
-        if (!server_->run_as_admin(gateway_database, "vacuum") ||
-            !server_->run_as_admin("postgres", "vacuum") ||
-            !server_->run_as_admin("postgres", "checkpoint"))
-            throw std::runtime_error("cannot vacuum the databases");
+        // The load left dead rows in the catalogs (it rewrote every function's grants), which
+        // the first statements to read them would prune, writing to the log: vacuumed now.
+        if (!server_->run_as_admin(gateway_database, "vacuum"))
+            throw std::runtime_error("cannot vacuum the gateway's database");
         postgres_address_ = loaded.address;
     }
 
@@ -525,4 +523,37 @@ TEST(GatewayOnPostgresql, ACrowdWithinTheRolesConnectionLimitIsAnswered) {
     for (auto& answer : answers)
         refused += answer.get() != "行数々☆1000000";
     EXPECT_EQ(refused, 0) << "of " << answers.size() << " requests";
+}
+
+// Under systemd the password comes as a credential: a file in $CREDENTIALS_DIRECTORY, the
+// address holding neither the password nor a password file.
+TEST(GatewayOnPostgresql, TheServiceSignsInWithAPasswordCredential) {
+    if (testsupport::PostgresServer::programs().empty())
+        GTEST_SKIP() << "PostgreSQL's server programs (package postgresql-15) are not installed";
+    Fixture& fixture = Fixture::shared();
+    std::string address = fixture.postgres_address();
+    address.erase(address.find("&passfile="));
+    testsupport::TempDir root, credentials;
+    credentials.write("database-password", fixture.gateway_password() + "\n");
+    const int port = testsupport::unused_loopback_port();
+    pid_t child = fork();
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        setenv("CREDENTIALS_DIRECTORY", credentials.native().c_str(), 1);
+        const std::string listen = "127.0.0.1:" + std::to_string(port);
+        execl(LANMEI_SERVICE, LANMEI_SERVICE, "--root", root.path().c_str(), "--listen",
+              listen.c_str(), "--database", address.c_str(), "--database-password-credential",
+              "database-password", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    testsupport::StopChild stop_child{child};
+    const auto give_up_at = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!testsupport::accepts_connections(port) && std::chrono::steady_clock::now() < give_up_at)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    httplib::Client client("127.0.0.1", port);
+    auto reply =
+        client.Post(testsupport::gateway_query_target("select 版本 from sys where 大小 = 0"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(rt::gbk_to_utf8(reply->body), "版本々☆2.9");
 }

@@ -136,7 +136,10 @@ PostgresServer::PostgresServer() {
     postmaster_ =
         spawn({(bin / "postgres").string(), "-D", (folder / "data").string(), "-k", folder.string(),
                "-p", std::to_string(socket_port), "-c", "listen_addresses=", "-c", "fsync=off",
-               "-c", "full_page_writes=off", "-c", "max_connections=50"},
+               "-c", "full_page_writes=off", "-c", "max_connections=50",
+               // The server writes nothing to its log of its own accord (no vacuum, no standby
+               // snapshots), so that a test can tell whether a statement wrote.
+               "-c", "autovacuum=off", "-c", "wal_level=minimal", "-c", "max_wal_senders=0"},
               log, user);
     const std::string probe = address(admin, "postgres");
     const auto deadline = std::chrono::steady_clock::now() + start_bound;

@@ -1,4 +1,5 @@
-// A PostgreSQL server of the test's own: a fresh cluster in a temp folder, reached only through
+// A PostgreSQL server of the test's own: a fresh cluster in a temp folder, writing to its
+// write-ahead log only what its clients make it write, reached only through
 // a Unix socket in that folder (no TCP), so that it never meets a cluster the machine runs
 // already. initdb and postgres refuse to run as root, so under root they run as "nobody". The
 // test process stays the server's parent: the server is stopped and its folder removed at the
