@@ -526,7 +526,7 @@ TEST(GatewayOnPostgresql, ACrowdWithinTheRolesConnectionLimitIsAnswered) {
 }
 
 // Under systemd the password comes as a credential: a file in $CREDENTIALS_DIRECTORY, the
-// address holding neither the password nor a password file.
+// address holding neither the password nor a password file. The metrics page shows the pool.
 TEST(GatewayOnPostgresql, TheServiceSignsInWithAPasswordCredential) {
     if (testsupport::PostgresServer::programs().empty())
         GTEST_SKIP() << "PostgreSQL's server programs (package postgresql-15) are not installed";
@@ -536,15 +536,18 @@ TEST(GatewayOnPostgresql, TheServiceSignsInWithAPasswordCredential) {
     testsupport::TempDir root, credentials;
     credentials.write("database-password", fixture.gateway_password() + "\n");
     const int port = testsupport::unused_loopback_port();
+    const int metrics_port = testsupport::unused_loopback_port();
     pid_t child = fork();
     if (child == 0) {
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDOUT_FILENO);
         setenv("CREDENTIALS_DIRECTORY", credentials.native().c_str(), 1);
         const std::string listen = "127.0.0.1:" + std::to_string(port);
+        const std::string metrics = "127.0.0.1:" + std::to_string(metrics_port);
         execl(LANMEI_SERVICE, LANMEI_SERVICE, "--root", root.path().c_str(), "--listen",
               listen.c_str(), "--database", address.c_str(), "--database-password-credential",
-              "database-password", static_cast<char*>(nullptr));
+              "database-password", "--database-pool", "4", "--metrics-listen", metrics.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     testsupport::StopChild stop_child{child};
@@ -556,4 +559,11 @@ TEST(GatewayOnPostgresql, TheServiceSignsInWithAPasswordCredential) {
         client.Post(testsupport::gateway_query_target("select 版本 from sys where 大小 = 0"));
     ASSERT_TRUE(reply);
     EXPECT_EQ(rt::gbk_to_utf8(reply->body), "版本々☆2.9");
+
+    auto metrics = httplib::Client("127.0.0.1", metrics_port).Get("/metrics");
+    ASSERT_TRUE(metrics);
+    for (const char* expected : {"lanmei_database_sessions{state=\"pool_size\"} 4\n",
+                                 "lanmei_database_sessions{state=\"open\"} 4\n",
+                                 "lanmei_database_sessions{state=\"in_use\"} 0\n"})
+        EXPECT_NE(metrics->body.find(expected), std::string::npos) << expected << metrics->body;
 }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +102,13 @@ class SlowClients {
 // service on purpose) take nothing a genuine request needs: each is answered in well under the
 // five seconds a silent connection may hold its reader.
 TEST(SlowClients, GenuineRequestsAreServedBesideThem) {
+    // Both ends of 400 connections live in this process.
+    rlimit descriptors{};
+    getrlimit(RLIMIT_NOFILE, &descriptors);
+    if (descriptors.rlim_cur < 2048) {
+        descriptors.rlim_cur = std::min<rlim_t>(descriptors.rlim_max, 2048);
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
     ServiceWithGateway service;
     service.root.write("lmwz/gy.htm", "<p>about</p>");
     const auto served_bound = std::chrono::seconds(2);
