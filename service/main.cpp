@@ -21,7 +21,6 @@
 #include <cstring>
 #include <fstream>
 #include <future>
-#include <iostream>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
@@ -237,11 +236,10 @@ int main(int argc, char** argv) {
                      options.port);
         return 1;
     }
-    std::cout << "lanmei-service: serving " << options.root.string() << " at "
-              << content.base_address() << std::endl;
+    request_log.say("lanmei-service: serving " + options.root.string() + " at " +
+                    content.base_address());
     if (postgres_description)
-        std::cout << "lanmei-service: the gateway reads PostgreSQL, " << *postgres_description
-                  << std::endl;
+        request_log.say("lanmei-service: the gateway reads PostgreSQL, " + *postgres_description);
     service::MetricsEndpoint metrics;
     if (metrics_listen) {
         if (!metrics.start(metrics_listen->host, metrics_listen->port, [&content, &gateway] {
@@ -251,8 +249,8 @@ int main(int argc, char** argv) {
                          metrics_listen->host.c_str(), metrics_listen->port);
             return 1;
         }
-        std::cout << "lanmei-service: metrics at http://" << metrics_listen->host << ":"
-                  << metrics.port() << "/metrics" << std::endl;
+        request_log.say("lanmei-service: metrics at http://" + metrics_listen->host + ":" +
+                        std::to_string(metrics.port()) + "/metrics");
     }
 
     int received = 0;
