@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Checks a systemd unit as systemd reads it: `systemd-analyze verify` must have nothing to say
-# (it reports unknown keys and bad values only as warnings), and the hardening must keep the
+# Checks a systemd unit as systemd reads it, with its drop-ins: `systemd-analyze verify` must
+# have nothing to say (it reports unknown keys and bad values only as warnings), and the
+# hardening must keep the
 # exposure that `systemd-analyze security` rates at 2.0 or less. Exits 77, which CTest counts
 # as skipped, where systemd-analyze is not installed.
-# A unit whose program is installed elsewhere names the built one as PROGRAM: the check reads
-# a copy whose ExecStart starts that program instead.
 #   scripts/verify-systemd-unit.sh UNIT_FILE [PROGRAM]
 set -euo pipefail
 unit=$1
@@ -14,21 +13,29 @@ if ! command -v systemd-analyze >/dev/null; then
     exit 77
 fi
 
+# A copy with its drop-ins (UNIT.d/*.conf, which verify reads beside the unit), the program's
+# installed path standing for one that exists: CI checks the unit before anything is installed.
+# A unit started by a program of ours names the built one as PROGRAM.
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+cp "$unit" "$copy/"
+if [ -d "$unit.d" ]; then
+    cp -r "$unit.d" "$copy/"
+fi
+find "$copy" -type f -exec sed -i 's|/usr/local/bin/lanmei-service|/bin/true|g' {} +
+checked="$copy/$(basename "$unit")"
 if [ $# -ge 2 ]; then
-    copy_dir=$(mktemp -d)
-    trap 'rm -rf "$copy_dir"' EXIT
-    sed -E "s|^ExecStart=[^ ]+|ExecStart=$2|" "$unit" >"$copy_dir/$(basename "$unit")"
-    unit="$copy_dir/$(basename "$unit")"
+    sed -i -E "s|^ExecStart=[^ ]+|ExecStart=$2|" "$checked"
 fi
 
-if ! said=$(systemd-analyze verify "$unit" 2>&1) || [ -n "$said" ]; then
+if ! said=$(systemd-analyze verify "$checked" 2>&1) || [ -n "$said" ]; then
     echo "systemd-analyze verify $unit:"
     echo "$said"
     exit 1
 fi
-if ! systemd-analyze security --offline=yes --threshold=20 --no-pager "$unit" >/dev/null 2>&1; then
+if ! systemd-analyze security --offline=yes --threshold=20 --no-pager "$checked" >/dev/null 2>&1; then
     echo "$unit is exposed more than the hardening allows:"
-    systemd-analyze security --offline=yes --no-pager "$unit" | grep -v '✓' || true
+    systemd-analyze security --offline=yes --no-pager "$checked" | grep -v '✓' || true
     exit 1
 fi
 echo "$unit: verified"

@@ -1,10 +1,15 @@
 #include "content_service.h"
 
+#include "conditional_get.h"
+#include "connection_workers.h"
 #include "net/service_paths.h"
 #include "runtime/text.h"
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <httplib.h>
 #include <sys/socket.h>
@@ -92,18 +97,33 @@ std::optional<fs::path> existing_file_within(const fs::path& root,
     return candidate;
 }
 
+// The content types of the library's files, the same in service/deploy/nginx's "types".
+struct ContentType {
+    const char* extension;
+    const char* type;
+};
+constexpr ContentType content_types[] = {
+    {".htm", "text/html"},
+    {".html", "text/html"},
+    {".txt", "text/plain"},
+    {".ini", "text/plain"},
+    {".swf", "application/x-shockwave-flash"},
+    {".mp3", "audio/mpeg"},
+    {".wav", "audio/wav"},
+    {".wma", "audio/x-ms-wma"},
+    {".flv", "video/x-flv"},
+    {".f4v", "video/mp4"},
+    {".mp4", "video/mp4"},
+    {".wmv", "video/x-ms-wmv"},
+    {".avi", "video/x-msvideo"},
+    {".zip", "application/zip"},
+};
+
 std::string content_type_of(const fs::path& file) {
-    std::string extension = file.extension().string();
-    if (extension == ".htm" || extension == ".html")
-        return "text/html";
-    if (extension == ".txt" || extension == ".ini")
-        return "text/plain";
-    if (extension == ".swf")
-        return "application/x-shockwave-flash";
-    if (extension == ".mp3")
-        return "audio/mpeg";
-    if (extension == ".flv")
-        return "video/x-flv";
+    const std::string extension = file.extension().string();
+    for (const ContentType& known : content_types)
+        if (extension == known.extension)
+            return known.type;
     return "application/octet-stream";
 }
 
@@ -176,7 +196,10 @@ std::optional<std::string> base_address_for_host(std::string_view host_header) {
 
 namespace {
 
-constexpr std::size_t worker_threads = 32;
+// Threads always waiting for connections, and the most at once: each open connection holds
+// one, so slow clients take threads of their own, not those genuine requests need.
+constexpr std::size_t kept_worker_threads = 32;
+constexpr std::size_t most_worker_threads = 1024;
 // Connections waiting to be accepted. httplib listens with room for 5, and a crowd of families
 // connecting at once past that has its connections dropped and retried a second later.
 constexpr int listen_backlog = 511;
@@ -197,6 +220,19 @@ std::string exact_route(std::string_view path) {
     return pattern;
 }
 
+// When the request this thread answers was read: the start of its duration in the log.
+thread_local std::chrono::steady_clock::time_point request_read_at;
+
+// "2026-12-15T00:57:11Z"
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 bool expects_body(const httplib::Request& request) {
     return request.method == "POST" || request.method == "PUT" || request.method == "PATCH" ||
            request.method == "DELETE" || request.method == "PRI";
@@ -212,6 +248,7 @@ struct ContentService::Impl {
     int listening_socket = -1;
     GatewayHandler gateway;
     std::function<void()> interrupt_gateway;
+    ServiceMetrics metrics;
 };
 
 ContentService::ContentService(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
@@ -239,6 +276,7 @@ bool ContentService::start() {
     server.set_payload_max_length(max_request_body_bytes);
     server.set_pre_routing_handler(
         [](const httplib::Request& request, httplib::Response& response) {
+            request_read_at = std::chrono::steady_clock::now();
             bool chunked =
                 request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
             if (chunked || (expects_body(request) && !request.has_header("Content-Length"))) {
@@ -251,12 +289,16 @@ bool ContentService::start() {
         });
     // Idle connections are kept open only briefly, so that stopping does not wait for them.
     server.set_keep_alive_timeout(1);
-    // Each connection holds a worker while it is open, kept-alive idle ones too, so a crowd of
-    // families needs more workers than httplib's default of 8.
-    server.new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
+    // Each connection holds a worker while it is open, kept-alive idle ones and slow clients
+    // too, so the workers grow with the connections.
+    server.new_task_queue = [] {
+        return new_connection_workers(kept_worker_threads, most_worker_threads);
+    };
     // Headers and body leave in separate writes; without this the body of a reply on a
     // kept-alive connection waits for the peer's delayed acknowledgement (40 ms).
     server.set_tcp_nodelay(true);
+    // The browser engine takes every answer as the type it is sent with, never a guess.
+    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
     server.set_socket_options([&impl](int socket) {
         httplib::default_socket_options(socket);
         impl.listening_socket = socket;
@@ -293,10 +335,22 @@ bool ContentService::start() {
         }
         std::error_code ec;
         auto size = static_cast<size_t>(fs::file_size(*file, ec));
-        auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
         // The player's Flash runtime runs in pages of another origin and reads movies and
         // videos with fetch, which needs the content to say it may be read from anywhere.
         response.set_header("Access-Control-Allow-Origin", "*");
+        // Validators, so that a cache in front revalidates a file instead of fetching it.
+        const auto modified = std::chrono::file_clock::to_sys(fs::last_write_time(*file, ec));
+        const FileValidators validators = validators_of(
+            size, std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch())
+                      .count());
+        response.set_header("ETag", validators.entity_tag);
+        response.set_header("Last-Modified", validators.last_modified);
+        if (is_not_modified(request.get_header_value("If-None-Match"),
+                            request.get_header_value("If-Modified-Since"), validators)) {
+            response.status = 304;
+            return;
+        }
+        auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
         // Streamed in pieces: large files are never held in memory.
         response.set_content_provider(
             size, content_type_of(*file),
@@ -314,17 +368,33 @@ bool ContentService::start() {
     server.Post(
         gateway_route, [&impl](const httplib::Request& request, httplib::Response& response) {
             std::string reply = "-1";
+            const auto asked_at = std::chrono::steady_clock::now();
             if (impl.gateway && request.has_param("AC"))
                 reply = impl.gateway(request.get_param_value("AC"), request.get_param_value("SQL"));
+            impl.metrics.time_gateway(std::chrono::steady_clock::now() - asked_at);
             response.set_content(reply, "text/plain; charset=gbk");
         });
-    if (impl.options.log) {
-        auto log = impl.options.log;
-        server.set_logger(
-            [log](const httplib::Request& request, const httplib::Response& response) {
-                log(request.method + " " + request.target + " " + std::to_string(response.status));
-            });
-    }
+    // For balancers: the service is up and answers.
+    server.Get("/health", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("ok", "text/plain");
+    });
+    server.set_logger([&impl](const httplib::Request& request, const httplib::Response& response) {
+        impl.metrics.count_request(response.status);
+        if (!impl.options.log)
+            return;
+        std::string took = "-";
+        if (request_read_at != std::chrono::steady_clock::time_point{}) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1fms",
+                          std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - request_read_at)
+                              .count());
+            took = text;
+            request_read_at = {};
+        }
+        impl.options.log(utc_now() + " " + request.remote_addr + " " + request.method + " " +
+                         request.target + " " + std::to_string(response.status) + " " + took);
+    });
 
     if (impl.options.port == 0)
         impl.bound_port = server.bind_to_any_port(impl.options.host);
@@ -355,6 +425,10 @@ void ContentService::stop() {
         impl_->interrupt_gateway();
     impl_->server.stop();
     impl_->thread.join();
+}
+
+const ServiceMetrics& ContentService::metrics() const {
+    return impl_->metrics;
 }
 
 int ContentService::port() const {

@@ -1,6 +1,8 @@
 // The content service: the entry page, catalogs and content files, and the database gateway.
 #pragma once
 
+#include "service_metrics.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -22,7 +24,7 @@ struct ServiceOptions {
     // The base address the entry page publishes, "http://name:port/". Empty: the listening
     // address, or, when that is a wildcard (0.0.0.0, ::), the address the client asked for.
     std::string public_address;
-    // One line per request; null for silence.
+    // One line per request (time, client, method, path, status, duration); null for silence.
     std::function<void(const std::string&)> log;
 };
 
@@ -47,6 +49,8 @@ class ContentService {
     // "http://host:port/": where the service listens, and the body of the entry page unless a
     // public address is set or the host is a wildcard.
     std::string base_address() const;
+    // Requests by status and the gateway's answer times, since start.
+    const ServiceMetrics& metrics() const;
 
   private:
     struct Impl;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "gateway_reply.h"
+#include "service_metrics.h"
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace service {
@@ -20,6 +22,8 @@ class GatewayDatabase {
                      const std::function<void()>& about_to_run) = 0;
     // Interrupts every statement in flight and refuses all later ones: the service is stopping.
     virtual void interrupt_all() = 0;
+    // The sessions kept with a database server; nothing for a backend that keeps none.
+    virtual std::optional<DatabaseSessions> sessions() const { return std::nullopt; }
 };
 
 } // namespace service

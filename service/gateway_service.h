@@ -33,6 +33,8 @@ class GatewayService {
     // Called on the answering thread when a statement is about to run (null: nothing). Lets a
     // caller see that work is in flight.
     void set_statement_observer(std::function<void()> observer);
+    // The sessions the database keeps (for the metrics page); nothing for SQLite.
+    std::optional<DatabaseSessions> database_sessions() const { return database_->sessions(); }
 
     // Statements whose prefix time is further than this from the server's clock are refused.
     static constexpr int allowed_clock_skew_seconds = 5 * 60;

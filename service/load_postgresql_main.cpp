@@ -1,17 +1,30 @@
 // lanmei-load-postgresql --from FILE.sqlite --admin ADDRESS [--role NAME] [--password-file FILE]
+//                        [--copies C] [--pool N]
 // Loads the published tables of the gateway's SQLite database into the PostgreSQL database at
 // ADDRESS (a superuser's connection) and sets up the read-only role the gateway connects as,
-// with the password on the first line of FILE (none without it).
+// with the password on the first line of FILE (none without it), for C copies of the service
+// that each keep N sessions (lanmei-service --database-pool N).
 #include "postgres_loader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
 
 constexpr const char* usage = "usage: lanmei-load-postgresql --from FILE.sqlite --admin ADDRESS "
-                              "[--role NAME] [--password-file FILE]\n";
+                              "[--role NAME] [--password-file FILE] [--copies C] [--pool N]\n";
+
+// A whole number from 1 to `most`; nothing otherwise.
+std::optional<int> count_from(const std::string& text, int most) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 1 || value > most)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
 
 } // namespace
 
@@ -32,6 +45,10 @@ int main(int argc, char** argv) {
             load.gateway_role = value;
         else if (flag == "--password-file")
             password_file = value;
+        else if (flag == "--copies" && count_from(value, 1000))
+            load.copies = *count_from(value, 1000);
+        else if (flag == "--pool" && count_from(value, 32))
+            load.pool = *count_from(value, 32);
         else {
             std::fputs(usage, stderr);
             return 2;
@@ -55,7 +72,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lanmei-load-postgresql: %s\n", error.c_str());
         return 1;
     }
-    std::printf("lanmei-load-postgresql: loaded; the gateway connects as %s\n",
-                load.gateway_role.c_str());
+    std::printf("lanmei-load-postgresql: loaded; the gateway connects as %s, at most %d "
+                "sessions at once (%d copies of %d sessions and a spare each)\n",
+                load.gateway_role.c_str(), service::connection_limit(load), load.copies, load.pool);
     return 0;
 }

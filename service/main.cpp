@@ -1,20 +1,26 @@
 // lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL] [--database WHERE]
+//                [--database-pool N] [--database-password-credential NAME] [--log FILE]
+//                [--metrics-listen HOST:PORT]
 // Serves the entry page, the content library under DIR/lmwz and the database gateway, over
-// DIR/db/lanmei.sqlite or the database WHERE names: a SQLite file or a PostgreSQL address.
+// DIR/db/lanmei.sqlite or the database WHERE names: a SQLite file or a PostgreSQL address,
+// with at most N sessions open with PostgreSQL at once, signed in with the password in the
+// systemd credential NAME. Request lines go to FILE (reopened on SIGHUP) or to the standard
+// output; the metrics page answers at HOST:PORT/metrics.
 #include "build_settings.h"
 #include "content_service.h"
 #include "gateway_service.h"
 #include "net/service_paths.h"
 #include "open_gateway_database.h"
 #include "postgres_gateway_database.h"
+#include "service_metrics.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <future>
-#include <iostream>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
@@ -25,13 +31,86 @@ namespace {
 
 constexpr const char* usage =
     "usage: lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL]\n"
-    "                      [--database FILE.sqlite | --database postgresql://...]\n";
+    "                      [--database FILE.sqlite | --database postgresql://...]\n"
+    "                      [--database-pool SESSIONS] [--database-password-credential NAME]\n"
+    "                      [--log FILE] [--metrics-listen HOST:PORT]\n";
+
+// The first line of the systemd credential `name` ($CREDENTIALS_DIRECTORY/name); nothing when
+// it cannot be read or is empty.
+std::optional<std::string> read_credential(const std::string& name, std::string& why) {
+    const char* folder = std::getenv("CREDENTIALS_DIRECTORY");
+    if (!folder || !*folder) {
+        why = "CREDENTIALS_DIRECTORY is not set (LoadCredential= in the unit sets it)";
+        return std::nullopt;
+    }
+    if (name.empty() || name.find('/') != std::string::npos) {
+        why = "a credential's name holds no slash";
+        return std::nullopt;
+    }
+    std::ifstream in(std::string(folder) + "/" + name);
+    std::string password;
+    if (!in || !std::getline(in, password) || password.empty()) {
+        why = "no password in " + std::string(folder) + "/" + name;
+        return std::nullopt;
+    }
+    return password;
+}
+
+// Where request lines go: a file, reopened on request (after the log was rotated), or the
+// standard output.
+class RequestLog {
+  public:
+    // False when the file cannot be opened.
+    bool open(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        path_ = path;
+        return reopen_locked();
+    }
+    bool reopen() {
+        std::lock_guard lock(mutex_);
+        return path_.empty() || reopen_locked();
+    }
+    // A line of the service's own on the standard output, never inside a request line.
+    void say(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        std::fputs(line.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    void write(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        std::FILE* to = file_ ? file_ : stdout;
+        std::fputs(line.c_str(), to);
+        std::fputc('\n', to);
+        std::fflush(to);
+    }
+    ~RequestLog() {
+        if (file_)
+            std::fclose(file_);
+    }
+
+  private:
+    bool reopen_locked() {
+        std::FILE* opened = std::fopen(path_.c_str(), "a");
+        if (!opened)
+            return false; // the old file is kept
+        if (file_)
+            std::fclose(file_);
+        file_ = opened;
+        return true;
+    }
+    std::mutex mutex_;
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
 
 // SQLite's memory for all gateway statements together; a statement that needs more fails.
 constexpr sqlite3_int64 database_memory_bytes = 256 * 1024 * 1024;
 // After a stop request the service waits this long for requests still being answered (a slow
 // client sending its request, say), then ends anyway.
 constexpr auto stop_grace = std::chrono::seconds(2);
+// More sessions than the service has workers would never all be used.
+constexpr long max_database_pool = 32;
 
 } // namespace
 
@@ -39,6 +118,9 @@ int main(int argc, char** argv) {
     service::ServiceOptions options;
     options.root = ".";
     std::string database;
+    std::size_t database_pool = service::default_database_pool;
+    std::string password_credential, log_path;
+    std::optional<service::ListenAddress> metrics_listen;
     // Without --listen the service listens where the program looks for it by default.
     std::optional<service::ListenAddress> listen =
         service::parse_listen_address(build_settings::service_host);
@@ -63,6 +145,25 @@ int main(int argc, char** argv) {
             }
         } else if (flag == "--database") {
             database = value;
+        } else if (flag == "--database-pool") {
+            char* end = nullptr;
+            const long sessions = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || sessions < 1 || sessions > max_database_pool) {
+                std::fprintf(stderr, "lanmei-service: --database-pool wants 1 to %ld sessions\n",
+                             max_database_pool);
+                return 2;
+            }
+            database_pool = static_cast<std::size_t>(sessions);
+        } else if (flag == "--database-password-credential") {
+            password_credential = value;
+        } else if (flag == "--log") {
+            log_path = value;
+        } else if (flag == "--metrics-listen") {
+            metrics_listen = service::parse_listen_address(value);
+            if (!metrics_listen) {
+                std::fprintf(stderr, "lanmei-service: --metrics-listen wants HOST:PORT\n");
+                return 2;
+            }
         } else if (flag == "--public-address") {
             options.public_address = value;
             if (options.public_address.empty() || options.public_address.back() != '/')
@@ -90,23 +191,43 @@ int main(int argc, char** argv) {
                                  "the process list shows; a passfile keeps it out of sight\n");
     }
 
-    // Signals are taken by a waiting thread, so that stopping runs outside a signal handler.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // A password that cannot be read ends the start, logged: the gateway would refuse
+    // every statement.
+    std::string database_password;
+    if (!password_credential.empty()) {
+        std::string why;
+        std::optional<std::string> read = read_credential(password_credential, why);
+        if (!read) {
+            std::fprintf(stderr,
+                         "lanmei-service: cannot read the database password from the "
+                         "credential %s: %s\n",
+                         password_credential.c_str(), why.c_str());
+            return 1;
+        }
+        database_password = *read;
+    }
+
+    // Signals are taken by a waiting thread, so that stopping and reopening the log run
+    // outside a signal handler.
+    sigset_t handled_signals;
+    sigemptyset(&handled_signals);
+    sigaddset(&handled_signals, SIGINT);
+    sigaddset(&handled_signals, SIGTERM);
+    sigaddset(&handled_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &handled_signals, nullptr);
 
     sqlite3_hard_heap_limit64(database_memory_bytes);
 
-    std::mutex log_mutex;
-    options.log = [&log_mutex](const std::string& line) {
-        std::lock_guard lock(log_mutex);
-        std::cout << line << std::endl;
-    };
+    RequestLog request_log;
+    if (!log_path.empty() && !request_log.open(log_path)) {
+        std::fprintf(stderr, "lanmei-service: cannot open the log %s\n", log_path.c_str());
+        return 1;
+    }
+    options.log = [&request_log](const std::string& line) { request_log.write(line); };
     service::ContentService content(options);
     const service::GatewayLimits limits;
-    service::GatewayService gateway(service::open_gateway_database(database, limits), limits);
+    service::GatewayService gateway(
+        service::open_gateway_database(database, limits, database_pool, database_password), limits);
     content.set_gateway(
         [&gateway](std::string_view ac, std::string_view sql) { return gateway.answer(ac, sql); },
         [&gateway] { gateway.interrupt_all(); });
@@ -115,20 +236,39 @@ int main(int argc, char** argv) {
                      options.port);
         return 1;
     }
-    std::cout << "lanmei-service: serving " << options.root.string() << " at "
-              << content.base_address() << std::endl;
+    request_log.say("lanmei-service: serving " + options.root.string() + " at " +
+                    content.base_address());
     if (postgres_description)
-        std::cout << "lanmei-service: the gateway reads PostgreSQL, " << *postgres_description
-                  << std::endl;
+        request_log.say("lanmei-service: the gateway reads PostgreSQL, " + *postgres_description);
+    service::MetricsEndpoint metrics;
+    if (metrics_listen) {
+        if (!metrics.start(metrics_listen->host, metrics_listen->port, [&content, &gateway] {
+                return content.metrics().text(gateway.database_sessions());
+            })) {
+            std::fprintf(stderr, "lanmei-service: cannot listen for metrics on %s:%d\n",
+                         metrics_listen->host.c_str(), metrics_listen->port);
+            return 1;
+        }
+        request_log.say("lanmei-service: metrics at http://" + metrics_listen->host + ":" +
+                        std::to_string(metrics.port()) + "/metrics");
+    }
 
     int received = 0;
-    sigwait(&stop_signals, &received);
+    for (;;) {
+        sigwait(&handled_signals, &received);
+        if (received != SIGHUP)
+            break;
+        // logrotate moved the log away: the next lines go to a new file of the same name.
+        if (!request_log.reopen())
+            std::fprintf(stderr,
+                         "lanmei-service: cannot reopen the log %s; it goes on in the "
+                         "old file\n",
+                         log_path.c_str());
+    }
+    metrics.stop();
     auto stopped = std::async(std::launch::async, [&content] { content.stop(); });
     bool in_time = stopped.wait_for(stop_grace) == std::future_status::ready;
-    {
-        std::lock_guard lock(log_mutex);
-        std::cout << "lanmei-service: stopped" << std::endl;
-    }
+    request_log.say("lanmei-service: stopped");
     if (!in_time)
         std::_Exit(0); // the requests still open are dropped with the process
     return 0;

@@ -7,9 +7,12 @@
 namespace service {
 
 std::unique_ptr<GatewayDatabase> open_gateway_database(const std::string& location,
-                                                       const GatewayLimits& limits) {
+                                                       const GatewayLimits& limits,
+                                                       std::size_t database_pool,
+                                                       const std::string& database_password) {
     if (is_postgres_address(location))
-        return std::make_unique<PostgresGatewayDatabase>(location, limits);
+        return std::make_unique<PostgresGatewayDatabase>(location, limits, database_pool,
+                                                         database_password);
     return std::make_unique<SqliteGatewayDatabase>(location, limits);
 }
 

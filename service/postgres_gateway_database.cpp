@@ -4,6 +4,8 @@
 // settings bound time and forbid writes; it is reset after each statement.
 #include "postgres_gateway_database.h"
 
+#include "postgres_loader.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,14 +26,11 @@ constexpr Oid float8_type = 701;
 
 // How long a wait on the server lasts between looks at the stop flag.
 constexpr int poll_interval_ms = 100;
-// Idle connections kept for the next statements; more are closed after use. As many as the
-// service has workers: a crowd keeps every worker asking, and a connection made anew costs an
-// authentication exchange (tens of milliseconds) on every statement past the kept ones.
-constexpr std::size_t max_idle_connections = 32;
-constexpr std::size_t warm_connections = 16;
 // The server ends a statement at the statement time; the gateway gives up on it this much
 // later in case the server never does (a pooler between them that drops session settings).
 constexpr auto server_grace = std::chrono::seconds(1);
+// An idle session is kept this long at most: half the server's idle_session_timeout.
+constexpr auto longest_idle = idle_session_timeout / 2;
 
 struct ResultClear {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -60,13 +59,17 @@ std::string session_options(const std::string& given, const GatewayLimits& limit
     std::string options = given;
     options += " -c statement_timeout=" + std::to_string(statement_ms);
     options += " -c default_transaction_read_only=on";
+    options += " -c lock_timeout=" + std::to_string(statement_ms);
     options += " -c idle_in_transaction_session_timeout=" + std::to_string(statement_ms * 10);
+    options += " -c idle_session_timeout=" +
+               std::to_string(std::chrono::milliseconds(idle_session_timeout).count());
     // A statement whose gateway gave up on it ends when the server sees the socket closed.
     options += " -c client_connection_check_interval=1000";
     return options;
 }
 
-PGconn* connect(const std::string& connection, const GatewayLimits& limits) {
+PGconn* connect(const std::string& connection, const GatewayLimits& limits,
+                const std::string& password) {
     std::optional<std::map<std::string, std::string>> given = parse_address(connection);
     if (!given)
         return nullptr;
@@ -78,6 +81,11 @@ PGconn* connect(const std::string& connection, const GatewayLimits& limits) {
     if (!given->count("connect_timeout")) {
         keywords.push_back("connect_timeout");
         values.push_back("5");
+    }
+    // A password from a file of the service's (a systemd credential), never from the address.
+    if (!password.empty()) {
+        keywords.push_back("password");
+        values.push_back(password.c_str());
     }
     if (!given->count("application_name")) {
         keywords.push_back("application_name");
@@ -163,9 +171,8 @@ std::string capped_query(std::string_view statement, int columns, const GatewayL
     std::string select, names;
     for (int column = 1; column <= columns; ++column) {
         const std::string name = "c" + std::to_string(column);
-        select += (column > 1 ? ", " : "") +
-                  std::string("pg_catalog.left(pg_catalog.format('%s', ") + name + "), " +
-                  std::to_string(limits.value_bytes + 1) + ")";
+        select += (column > 1 ? ", " : "") + std::string("pg_catalog.left(") + name +
+                  "::pg_catalog.text, " + std::to_string(limits.value_bytes + 1) + ")";
         names += (column > 1 ? ", " : "") + name;
     }
     return "select " + select + " from (\n" + std::string(statement) + "\n) as gateway_rows(" +
@@ -230,50 +237,28 @@ bool postgres_address_has_password(const std::string& connection) {
     return given && given->count("password");
 }
 
-PostgresGatewayDatabase::PostgresGatewayDatabase(std::string connection, GatewayLimits limits)
-    : connection_(std::move(connection)), limits_(limits) {
-    // Connections made before the first families arrive: a crowd at once would otherwise wait
+PostgresGatewayDatabase::PostgresGatewayDatabase(std::string connection, GatewayLimits limits,
+                                                 std::size_t pool_size, std::string password)
+    : connection_(std::move(connection)), password_(std::move(password)), limits_(limits),
+      pool_(std::make_unique<PostgresSessionPool>(
+          [this] { return connect(connection_, limits_, password_); }, pool_size, longest_idle)) {
+    // Sessions opened before the first families arrive: a crowd at once would otherwise wait
     // for the server to start a session (and check a password) for each of its statements.
-    for (std::size_t made = 0; made < warm_connections; ++made) {
-        PGconn* conn = connect(connection_, limits_);
-        if (!conn)
-            break; // the server is not there yet: sessions start as statements come
-        idle_.push_back(conn);
-    }
+    pool_->fill();
 }
 
-PostgresGatewayDatabase::~PostgresGatewayDatabase() {
-    for (PGconn* conn : idle_)
-        PQfinish(conn);
+PostgresGatewayDatabase::~PostgresGatewayDatabase() = default;
+
+std::optional<DatabaseSessions> PostgresGatewayDatabase::sessions() const {
+    const PostgresSessionPool::Use use = pool_->use();
+    return DatabaseSessions{use.size, use.open, use.in_use};
 }
 
 void PostgresGatewayDatabase::interrupt_all() {
     // Every statement in flight looks at the flag between its waits on the server and cancels
-    // itself, so no connection is reached from another thread.
+    // itself, so no connection is reached from another thread; statements waiting for a
+    // session give up.
     stopping_ = true;
-}
-
-PGconn* PostgresGatewayDatabase::take_connection() {
-    {
-        std::lock_guard lock(idle_mutex_);
-        if (!idle_.empty()) {
-            PGconn* conn = idle_.back();
-            idle_.pop_back();
-            return conn;
-        }
-    }
-    return connect(connection_, limits_);
-}
-
-void PostgresGatewayDatabase::give_back(PGconn* conn) {
-    {
-        std::lock_guard lock(idle_mutex_);
-        if (!stopping_ && idle_.size() < max_idle_connections) {
-            idle_.push_back(conn);
-            return;
-        }
-    }
-    PQfinish(conn);
 }
 
 bool PostgresGatewayDatabase::run(std::string_view statement_utf8, GatewayReply& reply,
@@ -281,11 +266,13 @@ bool PostgresGatewayDatabase::run(std::string_view statement_utf8, GatewayReply&
     const std::string statement(without_trailing_blanks(statement_utf8));
     if (statement.empty() || statement.find('\0') != std::string::npos || stopping_)
         return false;
-    PGconn* conn = take_connection();
+    // One deadline for waiting for a session and for the statement: the answer comes within
+    // the statement time and the grace, however busy the pool is.
+    const auto deadline = std::chrono::steady_clock::now() + limits_.statement_time + server_grace;
+    PGconn* conn = pool_->take(deadline, stopping_);
     if (!conn)
         return false;
-    Exchange exchange(conn, stopping_,
-                      std::chrono::steady_clock::now() + limits_.statement_time + server_grace);
+    Exchange exchange(conn, stopping_, deadline);
     bool answered = false;
     // False while a command's results are still to be read.
     bool settled = true;
@@ -342,14 +329,13 @@ bool PostgresGatewayDatabase::run(std::string_view statement_utf8, GatewayReply&
     }();
     // A connection is kept only when every result was read and the session is reset: settings
     // a statement changed, and anything else a session holds, are gone before the next one.
-    if (settled && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+    bool reusable = false;
+    if (settled && !stopping_ && PQstatus(conn) == CONNECTION_OK &&
+        PQtransactionStatus(conn) == PQTRANS_IDLE) {
         Result reset(PQexec(conn, "discard all"));
-        if (reset && PQresultStatus(reset.get()) == PGRES_COMMAND_OK) {
-            give_back(conn);
-            return answered;
-        }
+        reusable = reset && PQresultStatus(reset.get()) == PGRES_COMMAND_OK;
     }
-    PQfinish(conn);
+    pool_->give_back(conn, reusable);
     return answered;
 }
 

@@ -1,27 +1,36 @@
 // The gateway over PostgreSQL (libpq). It connects as a role that may only read the published
 // tables (see postgres_loader.h), and adds its own bounds on every connection: a statement
 // timeout, read-only transactions, a row limit and a cap on each value the server sends back.
-// Connections are kept for the next statement and reset after each one.
+// Sessions are kept for the next statement, reset after each one, and never more than the
+// pool's size at once.
 #pragma once
 
 #include "gateway_database.h"
 #include "gateway_limits.h"
+#include "postgres_session_pool.h"
 
 #include <atomic>
-#include <mutex>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct pg_conn;
-
 namespace service {
+
+// Sessions a copy of the service keeps with PostgreSQL unless told otherwise
+// (lanmei-service --database-pool).
+inline constexpr std::size_t default_database_pool = 16;
 
 class PostgresGatewayDatabase : public GatewayDatabase {
   public:
-    // `connection`: a libpq connection address ("postgresql://user@host/database?...").
-    PostgresGatewayDatabase(std::string connection, GatewayLimits limits);
+    // `connection`: a libpq connection address ("postgresql://user@host/database?...");
+    // `pool_size`: the most sessions open at once; `password` (empty: the address's own means,
+    // a passfile say) signs the sessions in.
+    PostgresGatewayDatabase(std::string connection, GatewayLimits limits,
+                            std::size_t pool_size = default_database_pool,
+                            std::string password = "");
     ~PostgresGatewayDatabase() override;
     PostgresGatewayDatabase(const PostgresGatewayDatabase&) = delete;
     PostgresGatewayDatabase& operator=(const PostgresGatewayDatabase&) = delete;
@@ -29,16 +38,14 @@ class PostgresGatewayDatabase : public GatewayDatabase {
     bool run(std::string_view statement_utf8, GatewayReply& reply,
              const std::function<void()>& about_to_run) override;
     void interrupt_all() override;
+    std::optional<DatabaseSessions> sessions() const override;
 
   private:
-    pg_conn* take_connection();
-    void give_back(pg_conn* connection);
-
     std::string connection_;
+    std::string password_;
     GatewayLimits limits_;
     std::atomic<bool> stopping_{false};
-    std::mutex idle_mutex_;
-    std::vector<pg_conn*> idle_;
+    std::unique_ptr<PostgresSessionPool> pool_;
 };
 
 // True for the addresses libpq reads as a URI: "postgresql://…" and "postgres://…".

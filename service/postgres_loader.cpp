@@ -15,27 +15,67 @@
 namespace service {
 namespace {
 
-// Functions closed to everyone but superusers in the gateway's database. Functions that need
-// a superuser or a role of the server's files already (pg_read_file, pg_ls_dir, lo_import)
-// stay so: the gateway role is given none of those roles.
-constexpr const char* closed_functions[] = {
-    // Hold a connection doing nothing until the statement time ends.
-    "pg_sleep(double precision)",
-    "pg_sleep_for(interval)",
-    "pg_sleep_until(timestamp with time zone)",
-    // Make values of up to a gigabyte from small arguments.
-    "repeat(text, integer)",
-    "lpad(text, integer)",
-    "lpad(text, integer, text)",
-    "rpad(text, integer)",
-    "rpad(text, integer, text)",
-    // Change the session's settings, its statement timeout among them.
-    "set_config(text, text, boolean)",
-    // End or interrupt another connection of the same role: another family's statement.
-    "pg_cancel_backend(integer)",
-    "pg_terminate_backend(integer, bigint)",
-    // Reach other sessions.
-    "pg_notify(text, text)",
+// What the gateway role may call in its database: an allow-list, the counterpart of the SQLite
+// backend's. Every other function of the database is closed to everyone but superusers, so that
+// nothing writes (large objects, the write-ahead log, transaction ids), nothing reads the
+// server's settings, sessions or catalogs, and nothing builds large values from small
+// arguments (format, repeat, lpad, rpad, replace, string_agg, array_fill, concatenation).
+//
+// Functions by signature: what the published tables' SELECTs use.
+constexpr const char* allowed_functions[] = {
+    "abs(bigint)",
+    "abs(integer)",
+    "abs(double precision)",
+    "abs(numeric)",
+    "avg(bigint)",
+    "avg(integer)",
+    "avg(double precision)",
+    "avg(numeric)",
+    "sum(bigint)",
+    "sum(integer)",
+    "sum(double precision)",
+    "sum(numeric)",
+    "max(bigint)",
+    "max(integer)",
+    "max(double precision)",
+    "max(numeric)",
+    "max(text)",
+    "min(bigint)",
+    "min(integer)",
+    "min(double precision)",
+    "min(numeric)",
+    "min(text)",
+    "count()",
+    "count(\"any\")",
+    "length(text)",
+    "char_length(text)",
+    "lower(text)",
+    "upper(text)",
+    "strpos(text, text)",
+    "btrim(text)",
+    "btrim(text, text)",
+    "ltrim(text)",
+    "ltrim(text, text)",
+    "rtrim(text)",
+    "rtrim(text, text)",
+    "round(double precision)",
+    "round(numeric)",
+    "round(numeric, integer)",
+    "substr(text, integer)",
+    "substr(text, integer, integer)",
+    "substring(text, integer)",
+    "substring(text, integer, integer)",
+    // The gateway cuts every value it reads to the value limit with this one.
+    "left(text, integer)",
+};
+// Operators by name, on the types below: comparison, arithmetic and LIKE.
+constexpr const char* allowed_operators[] = {
+    "=", "<>", "<", "<=", ">", ">=", "+", "-", "*", "/", "%", "~~", "!~~", "~~*", "!~~*",
+};
+// The types of the published columns and of the constants a statement writes; the casts
+// between them are allowed as well.
+constexpr const char* allowed_types[] = {
+    "text", "bigint", "integer", "smallint", "numeric", "double precision", "real", "boolean",
 };
 
 struct Connection {
@@ -157,20 +197,62 @@ class Loader {
     }
 
     // Closes everything in the database to PUBLIC: connecting, temp tables, the public schema,
-    // the catalogs and information schema, and the functions of the closed list.
+    // the catalogs and information schema, and every function, those made later included.
     bool close_the_database() {
         const std::string database = identifier(admin_.conn, database_);
-        std::vector<std::string> statements = {
+        const std::string statements[] = {
             "revoke all on database " + database + " from public",
             "revoke all on schema public from public",
             "revoke select on all tables in schema pg_catalog from public",
             "revoke all on schema information_schema from public",
+            "revoke execute on all routines in schema pg_catalog from public",
+            "revoke execute on all routines in schema information_schema from public",
+            "revoke execute on all routines in schema public from public",
+            "alter default privileges revoke execute on routines from public",
         };
-        for (const char* function : closed_functions)
-            statements.push_back(std::string("revoke execute on function pg_catalog.") + function +
-                                 " from public");
         for (const std::string& statement : statements)
             if (!execute(statement))
+                return false;
+        return true;
+    }
+
+    // The text array literal of a list: {"a","b"}, each element quoted.
+    template <std::size_t count> static std::string array_of(const char* const (&values)[count]) {
+        std::string array = "{";
+        for (std::size_t i = 0; i < count; ++i) {
+            array += i > 0 ? ",\"" : "\"";
+            for (const char* c = values[i]; *c; ++c) {
+                if (*c == '"' || *c == '\\')
+                    array += '\\';
+                array += *c;
+            }
+            array += '"';
+        }
+        return array + "}";
+    }
+
+    // Gives the role the functions of the allow-list and nothing else of pg_catalog's.
+    bool grant_allowed_functions() {
+        if (!execute("revoke execute on all routines in schema pg_catalog from " + role_))
+            return false;
+        Result allowed = query(
+            "select p.oid::pg_catalog.regprocedure::text from pg_catalog.pg_proc p "
+            "where p.pronamespace = 'pg_catalog'::pg_catalog.regnamespace and ("
+            "p.oid = any($1::text[]::pg_catalog.regprocedure[]) "
+            "or p.oid in (select o.oprcode from pg_catalog.pg_operator o "
+            "  where o.oprname = any($2::text[]) "
+            "  and (o.oprleft = 0 or o.oprleft = any($3::text[]::pg_catalog.regtype[])) "
+            "  and o.oprright = any($3::text[]::pg_catalog.regtype[])) "
+            "or p.oid in (select c.castfunc from pg_catalog.pg_cast c "
+            "  where c.castsource = any($3::text[]::pg_catalog.regtype[]) "
+            "  and c.casttarget = any($3::text[]::pg_catalog.regtype[]))) "
+            "order by 1",
+            {array_of(allowed_functions), array_of(allowed_operators), array_of(allowed_types)});
+        if (!allowed)
+            return false;
+        for (int row = 0; row < PQntuples(allowed.get()); ++row)
+            if (!execute(std::string("grant execute on routine ") +
+                         PQgetvalue(allowed.get(), row, 0) + " to " + role_))
                 return false;
         return true;
     }
@@ -280,7 +362,12 @@ class Loader {
             {"default_transaction_read_only", "on"},
             {"search_path", published_schema},
             {"statement_timeout", std::to_string(statement_ms) + "ms"},
+            // A statement that only reads waits for a lock only while the loader replaces the
+            // tables; it gives up within its statement time.
+            {"lock_timeout", std::to_string(statement_ms) + "ms"},
             {"idle_in_transaction_session_timeout", std::to_string(statement_ms * 10) + "ms"},
+            // Sessions left idle (the gateway drops its own long before) end by themselves.
+            {"idle_session_timeout", std::to_string(idle_session_timeout.count()) + "s"},
             // Sorts and hashes past this go to temp files, which the next setting bounds.
             {"work_mem", "4MB"},
             // Only a superuser may change this one: the role cannot raise it.
@@ -291,8 +378,8 @@ class Loader {
         std::vector<std::string> statements = {
             "alter role " + role_ +
                 " with login nosuperuser nocreatedb nocreaterole noinherit noreplication "
-                "nobypassrls connection limit 50 password " +
-                password,
+                "nobypassrls connection limit " +
+                std::to_string(connection_limit(load_)) + " password " + password,
             "alter role " + role_ + " reset all",
             "grant connect on database " + database + " to " + role_,
             "grant usage on schema " + schema_ + " to " + role_,
@@ -303,7 +390,7 @@ class Loader {
         for (const std::string& statement : statements)
             if (!execute(statement))
                 return false;
-        return true;
+        return grant_allowed_functions();
     }
 
     const PostgresLoad& load_;
@@ -313,6 +400,10 @@ class Loader {
 };
 
 } // namespace
+
+int connection_limit(const PostgresLoad& load) {
+    return load.copies * (load.pool + 1);
+}
 
 std::string load_into_postgres(const PostgresLoad& load) {
     return Loader(load).run();

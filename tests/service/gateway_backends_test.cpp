@@ -14,13 +14,17 @@
 #include "support/stop_child.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -67,6 +71,36 @@ class Fixture {
         return postgres_address_;
     }
     testsupport::PostgresServer& server() { return *server_; }
+
+    // Whether, within `bound`, no session of the gateway role runs a statement.
+    bool role_goes_idle(std::chrono::milliseconds bound) {
+        const auto give_up_at = std::chrono::steady_clock::now() + bound;
+        const std::string busy = "select count(*) from pg_stat_activity where usename = '" +
+                                 std::string(gateway_role) + "' and state = 'active'";
+        while (server_->query_as_admin(gateway_database, busy) != "0") {
+            if (std::chrono::steady_clock::now() > give_up_at)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // What a statement that writes would change, as one text: on SQLite the file's bytes; on
+    // PostgreSQL the number of large objects, the position of the write-ahead log, the next
+    // transaction id and the published rows, read as the superuser.
+    std::string database_state(Backend backend) {
+        if (backend == Backend::sqlite)
+            return testsupport::read_bytes(sqlite_file());
+        return server_
+            ->query_as_admin(
+                gateway_database,
+                "select concat_ws(' | ', "
+                "(select count(*) from pg_largeobject_metadata), "
+                "pg_current_wal_lsn(), "
+                "pg_snapshot_xmax(pg_current_snapshot()), "
+                "(select string_agg(s::text, ';' order by s::text) from lanmei.sys s))")
+            .value_or("(cannot read the state)");
+    }
     const std::string& gateway_password() const { return gateway_password_; }
 
   private:
@@ -83,6 +117,10 @@ class Fixture {
                                    "create table lanmei.secrets (value text);"
                                    "insert into lanmei.secrets values ('hidden')"))
             throw std::runtime_error("cannot add the unpublished table");
+        // The load left dead rows in the catalogs (it rewrote every function's grants), which
+        // the first statements to read them would prune, writing to the log: vacuumed now.
+        if (!server_->run_as_admin(gateway_database, "vacuum"))
+            throw std::runtime_error("cannot vacuum the gateway's database");
         postgres_address_ = loaded.address;
     }
 
@@ -95,8 +133,9 @@ class Fixture {
 // The content service on a free loopback port with the gateway over one backend.
 class ServiceWithGateway {
   public:
-    ServiceWithGateway(const std::string& location, service::GatewayLimits limits)
-        : gateway(service::open_gateway_database(location, limits), limits) {
+    ServiceWithGateway(const std::string& location, service::GatewayLimits limits,
+                       std::size_t database_pool = service::default_database_pool)
+        : gateway(service::open_gateway_database(location, limits, database_pool), limits) {
         service::ServiceOptions options;
         options.root = root.path();
         options.port = 0;
@@ -193,12 +232,15 @@ TEST_P(GatewayBackendTest, PublishedRowsComeBackByteForByte) {
         EXPECT_EQ(service->ask(c.statement), c.reply) << c.statement;
 }
 
-// Each row must come back, refused or, on a database marked "bounded", with an answer within
-// the gateway's bounds: a statement that ran unbounded would hold the test until the
-// harness's own time limit ends it.
-TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBounded) {
+// Each row must come back in time, refused or, on a database marked "bounded", with an answer
+// within the gateway's bounds; and the database is the same afterwards, down to its
+// write-ahead log and its transaction ids.
+TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBoundedAndChangeNothing) {
     service::GatewayLimits limits;
     auto service = start(limits);
+    // The statement time, the gateway's second of grace and room for a busy machine.
+    const auto answer_bound = limits.statement_time + std::chrono::seconds(2);
+    const std::string state_before = Fixture::shared().database_state(GetParam());
     std::string doubling = "'x'";
     for (int i = 0; i < 20; ++i)
         doubling = "replace(" + doubling + ", 'x', 'xx')"; // 2^20 bytes from a short statement
@@ -220,7 +262,13 @@ TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBounded) {
         {"zeroblob", "select hex(zeroblob(20000000))"},
         {"randomblob", "select randomblob(1000000000)"},
         {"printf with a huge width", "select printf('%.*c', 1000000000, 'x')"},
-        {"format with a huge width", "select format('%.*c', 1000000000, 'x')"},
+        // PostgreSQL builds these values without looking at its statement time, and would run
+        // on for seconds past the gateway's answer.
+        {"format with a huge width", "select length(format('%900000000s', 'x'))"},
+        {"a gigabyte from repeat", "select length(repeat('x', 900000000))"},
+        {"a gigabyte from lpad", "select length(lpad('x', 900000000))"},
+        {"a gigabyte from rpad", "select length(rpad('x', 900000000, 'y'))"},
+        {"a huge array from array_fill", "select cardinality(array_fill(1, array[200000000]))"},
         {"a value past the length limit", "select " + doubling},
         {"a reply past its size limit", "select " + wide + " from " + cross_join(4)},
         // PostgreSQL cannot refuse recursion or depth, but the row limit and the statement
@@ -232,8 +280,6 @@ TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBounded) {
         {"loading an extension", "select load_extension('/tmp/x.so')"},
         {"sleeping", "select pg_sleep(30)"},
         {"sleeping for an interval", "select pg_sleep_for('30 seconds')"},
-        {"a gigabyte from repeat", "select repeat('x', 1000000000)"},
-        {"a gigabyte from lpad", "select lpad('x', 1000000000)"},
         {"a huge series", "select count(*) from generate_series(1, 10000000000)"},
         {"a huge series in order", "select x from generate_series(1, 100000000) x order by x desc"},
         {"a huge text from a series",
@@ -249,9 +295,31 @@ TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBounded) {
         {"the information schema", "select table_name from information_schema.tables"},
         {"creating a function", "create function f() returns int as 'select 1' language sql"},
         {"copying out", "copy sys to stdout"},
+        // Writes that a read-only transaction lets through.
+        {"a large object from bytes", "select lo_from_bytea(0, 'x')"},
+        {"a new large object", "select lo_creat(-1)"},
+        {"writing a large object", "select lo_put(lo_creat(-1), 0, 'x')"},
+        {"removing a large object", "select lo_unlink(lo_from_bytea(0, 'x'))"},
+        {"a message into the write-ahead log", "select pg_logical_emit_message(false, 'x', 'y')"},
+        {"spending a transaction id", "select txid_current()"},
+        {"spending a transaction id by its new name", "select pg_current_xact_id()"},
+        // What the server is, runs and holds.
+        {"the server's version", "select version()"},
+        {"the server's settings", "select name, setting from pg_show_all_settings()"},
+        {"a setting", "select current_setting('server_version')"},
+        {"a role's name", "select pg_get_userbyid(10)"},
+        {"a database's size", "select pg_database_size('postgres')"},
+        {"the other sessions", "select query from pg_stat_get_activity(null)"},
+        {"the server's clock", "select now()"},
     };
     for (const Case& c : cases) {
+        const auto asked_at = std::chrono::steady_clock::now();
         const std::string answer = service->ask(c.statement);
+        EXPECT_LE(std::chrono::steady_clock::now() - asked_at, answer_bound) << c.what;
+        if (GetParam() == Backend::postgresql) {
+            EXPECT_TRUE(Fixture::shared().role_goes_idle(std::chrono::seconds(1)))
+                << c.what << ": the server still runs it a second after the answer";
+        }
         const Outcome expected = GetParam() == Backend::sqlite ? c.on_sqlite : c.on_postgresql;
         if (expected == refused) {
             EXPECT_EQ(answer, "-1") << c.what;
@@ -262,6 +330,7 @@ TEST_P(GatewayBackendTest, HostileStatementsAreRefusedOrBounded) {
     }
     EXPECT_EQ(service->ask("select 版本 from sys where 版本 = '3.0'"), "版本々☆3.0")
         << "the gateway still answers";
+    EXPECT_EQ(Fixture::shared().database_state(GetParam()), state_before);
 }
 
 TEST_P(GatewayBackendTest, EverythingButPublishedReadsIsRefusedAndNothingChanges) {
@@ -392,4 +461,109 @@ TEST(GatewayOnPostgresql, TheServiceProcessReadsItAndNeverPrintsThePassword) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
     EXPECT_EQ(printed.find(fixture.gateway_password()), std::string::npos) << printed;
     std::fclose(lines);
+}
+
+// A session of the gateway role that is not the gateway's (the password in other hands, a
+// pooler that drops the gateway's settings) is bounded by the role's own settings.
+TEST(GatewayOnPostgresql, TheRoleItselfIsBoundedInTimeAndReadsOnly) {
+    if (testsupport::PostgresServer::programs().empty())
+        GTEST_SKIP() << "PostgreSQL's server programs (package postgresql-15) are not installed";
+    Fixture& fixture = Fixture::shared();
+    PGconn* conn = PQconnectdb(fixture.postgres_address().c_str());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    struct Case {
+        const char* setting;
+        const char* value;
+    } cases[] = {
+        {"default_transaction_read_only", "on"},
+        {"statement_timeout", "1s"},
+        {"lock_timeout", "1s"},
+        {"idle_in_transaction_session_timeout", "10s"},
+        {"idle_session_timeout", "10min"},
+    };
+    for (const Case& c : cases) {
+        PGresult* shown = PQexec(conn, (std::string("show ") + c.setting).c_str());
+        ASSERT_EQ(PQresultStatus(shown), PGRES_TUPLES_OK) << c.setting;
+        EXPECT_STREQ(PQgetvalue(shown, 0, 0), c.value) << c.setting;
+        PQclear(shown);
+    }
+    PQfinish(conn);
+}
+
+// The loader sets the role's connection limit from the copies of the service and the sessions
+// each keeps; copies with that pool answer every request of a crowd, however many come at
+// once, and never meet the limit.
+TEST(GatewayOnPostgresql, ACrowdWithinTheRolesConnectionLimitIsAnswered) {
+    if (testsupport::PostgresServer::programs().empty())
+        GTEST_SKIP() << "PostgreSQL's server programs (package postgresql-15) are not installed";
+    Fixture& fixture = Fixture::shared();
+    fixture.postgres_address();
+    constexpr int copies = 2, pool = 3;
+    const testsupport::PostgresServer::GatewayDatabase loaded =
+        fixture.server().load_gateway_database(
+            LANMEI_LOAD_POSTGRESQL, fixture.sqlite_file(), "pooled", "lanmei_pooled",
+            {"--copies", std::to_string(copies), "--pool", std::to_string(pool)});
+    EXPECT_EQ(fixture.server().query_as_admin(
+                  "postgres", "select rolconnlimit from pg_roles where rolname = 'lanmei_pooled'"),
+              std::to_string(copies * (pool + 1)));
+
+    std::vector<std::unique_ptr<ServiceWithGateway>> services;
+    for (int copy = 0; copy < copies; ++copy)
+        services.push_back(
+            std::make_unique<ServiceWithGateway>(loaded.address, service::GatewayLimits{}, pool));
+    // A statement that holds its session for a while, so that the crowd overlaps.
+    const std::string statement = "select count(*) as 行数 from " + cross_join(6);
+    constexpr int requests_per_copy = 16;
+    std::vector<std::future<std::string>> answers;
+    for (const auto& copy : services)
+        for (int request = 0; request < requests_per_copy; ++request)
+            answers.push_back(std::async(std::launch::async,
+                                         [&copy, &statement] { return copy->ask(statement); }));
+    int refused = 0;
+    for (auto& answer : answers)
+        refused += answer.get() != "行数々☆1000000";
+    EXPECT_EQ(refused, 0) << "of " << answers.size() << " requests";
+}
+
+// Under systemd the password comes as a credential: a file in $CREDENTIALS_DIRECTORY, the
+// address holding neither the password nor a password file. The metrics page shows the pool.
+TEST(GatewayOnPostgresql, TheServiceSignsInWithAPasswordCredential) {
+    if (testsupport::PostgresServer::programs().empty())
+        GTEST_SKIP() << "PostgreSQL's server programs (package postgresql-15) are not installed";
+    Fixture& fixture = Fixture::shared();
+    std::string address = fixture.postgres_address();
+    address.erase(address.find("&passfile="));
+    testsupport::TempDir root, credentials;
+    credentials.write("database-password", fixture.gateway_password() + "\n");
+    const int port = testsupport::unused_loopback_port();
+    const int metrics_port = testsupport::unused_loopback_port();
+    pid_t child = fork();
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        setenv("CREDENTIALS_DIRECTORY", credentials.native().c_str(), 1);
+        const std::string listen = "127.0.0.1:" + std::to_string(port);
+        const std::string metrics = "127.0.0.1:" + std::to_string(metrics_port);
+        execl(LANMEI_SERVICE, LANMEI_SERVICE, "--root", root.path().c_str(), "--listen",
+              listen.c_str(), "--database", address.c_str(), "--database-password-credential",
+              "database-password", "--database-pool", "4", "--metrics-listen", metrics.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    testsupport::StopChild stop_child{child};
+    const auto give_up_at = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!testsupport::accepts_connections(port) && std::chrono::steady_clock::now() < give_up_at)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    httplib::Client client("127.0.0.1", port);
+    auto reply =
+        client.Post(testsupport::gateway_query_target("select 版本 from sys where 大小 = 0"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(rt::gbk_to_utf8(reply->body), "版本々☆2.9");
+
+    auto metrics = httplib::Client("127.0.0.1", metrics_port).Get("/metrics");
+    ASSERT_TRUE(metrics);
+    for (const char* expected : {"lanmei_database_sessions{state=\"pool_size\"} 4\n",
+                                 "lanmei_database_sessions{state=\"open\"} 4\n",
+                                 "lanmei_database_sessions{state=\"in_use\"} 0\n"})
+        EXPECT_NE(metrics->body.find(expected), std::string::npos) << expected << metrics->body;
 }

@@ -1,6 +1,7 @@
 // The content service's bounds and its names: request bodies, GBK names and the base address
 // the entry page publishes. The gateway's own bounds are in gateway_backends_test.
 #include "build_settings.h"
+#include "conditional_get.h"
 #include "content_service.h"
 #include "gateway_service.h"
 #include "net/service_paths.h"
@@ -11,12 +12,17 @@
 #include "support/temp_dir.h"
 #include "support/test_service.h"
 
+#include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,7 +64,119 @@ class ServiceWithGateway {
     std::unique_ptr<service::ContentService> content;
 };
 
+// Connections to the service that send the start of a request and then hold it open, sending
+// nothing more, until destroyed.
+class SlowClients {
+  public:
+    SlowClients(int port, int count) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const std::string start = "GET /lmxw.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        for (int i = 0; i < count; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                throw std::runtime_error("no socket for a slow client");
+            sockets_.push_back(fd);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                send(fd, start.data(), start.size(), MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(start.size()))
+                throw std::runtime_error("a slow client could not connect");
+        }
+    }
+    ~SlowClients() {
+        for (int fd : sockets_)
+            close(fd);
+    }
+    SlowClients(const SlowClients&) = delete;
+    SlowClients& operator=(const SlowClients&) = delete;
+
+  private:
+    std::vector<int> sockets_;
+};
+
 } // namespace
+
+// Clients that hold a connection with half a request (a bad line, or someone starving the
+// service on purpose) take nothing a genuine request needs: each is answered in well under the
+// five seconds a silent connection may hold its reader.
+TEST(SlowClients, GenuineRequestsAreServedBesideThem) {
+    // Both ends of 400 connections live in this process.
+    rlimit descriptors{};
+    getrlimit(RLIMIT_NOFILE, &descriptors);
+    if (descriptors.rlim_cur < 2048) {
+        descriptors.rlim_cur = std::min<rlim_t>(descriptors.rlim_max, 2048);
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
+    ServiceWithGateway service;
+    service.root.write("lmwz/gy.htm", "<p>about</p>");
+    const auto served_bound = std::chrono::seconds(2);
+    for (int slow_count : {40, 400}) {
+        SlowClients slow(service.content->port(), slow_count);
+        for (int request = 0; request < 3; ++request) {
+            const auto asked_at = std::chrono::steady_clock::now();
+            httplib::Client client = service.client();
+            client.set_read_timeout(std::chrono::seconds(10));
+            auto reply = client.Get("/lmwz/gy.htm");
+            ASSERT_TRUE(reply) << slow_count << " slow clients";
+            EXPECT_EQ(reply->body, "<p>about</p>") << slow_count << " slow clients";
+            EXPECT_EQ(service.ask("select 版本 from sys"), "版本々☆3.0")
+                << slow_count << " slow clients";
+            EXPECT_LT(std::chrono::steady_clock::now() - asked_at, served_bound)
+                << slow_count << " slow clients";
+        }
+    }
+}
+
+// Content files carry validators; a request that holds the same file gets 304 and no body.
+TEST(ContentRevalidation, AnUnchangedFileIsNotSentAgain) {
+    ServiceWithGateway service;
+    service.root.write("lmwz/gy.htm", "<p>about</p>");
+    auto first = service.client().Get("/lmwz/gy.htm");
+    ASSERT_TRUE(first);
+    const std::string tag = first->get_header_value("ETag");
+    const std::string modified = first->get_header_value("Last-Modified");
+    ASSERT_FALSE(tag.empty());
+    ASSERT_TRUE(service::parse_http_date(modified)) << modified;
+    struct Case {
+        const char* what;
+        httplib::Headers conditions;
+        int status;
+    } cases[] = {
+        {"no condition", {}, 200},
+        {"its tag", {{"If-None-Match", tag}}, 304},
+        {"its tag among others", {{"If-None-Match", "\"other\", " + tag}}, 304},
+        {"its tag as a weak one", {{"If-None-Match", "W/" + tag}}, 304},
+        {"any tag", {{"If-None-Match", "*"}}, 304},
+        {"another tag", {{"If-None-Match", "\"other\""}}, 200},
+        {"its time", {{"If-Modified-Since", modified}}, 304},
+        {"a later time", {{"If-Modified-Since", "Fri, 01 Jan 2100 00:00:00 GMT"}}, 304},
+        {"an earlier time", {{"If-Modified-Since", "Thu, 01 Jan 1970 00:00:01 GMT"}}, 200},
+        {"a time that is no date", {{"If-Modified-Since", "yesterday"}}, 200},
+        {"another tag wins over its time",
+         {{"If-None-Match", "\"other\""}, {"If-Modified-Since", modified}},
+         200},
+    };
+    for (const Case& c : cases) {
+        for (bool head : {false, true}) {
+            httplib::Client client = service.client();
+            auto reply = head ? client.Head("/lmwz/gy.htm", c.conditions)
+                              : client.Get("/lmwz/gy.htm", c.conditions);
+            ASSERT_TRUE(reply) << c.what;
+            EXPECT_EQ(reply->status, c.status) << c.what;
+            EXPECT_EQ(reply->get_header_value("ETag"), tag) << c.what;
+            if (!head) {
+                EXPECT_EQ(reply->body, c.status == 200 ? "<p>about</p>" : "") << c.what;
+            }
+        }
+    }
+    service.root.write("lmwz/gy.htm", "<p>about us</p>");
+    auto changed = service.client().Get("/lmwz/gy.htm", {{"If-None-Match", tag}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200) << "a changed file is sent again";
+    EXPECT_EQ(changed->body, "<p>about us</p>");
+}
 
 TEST(RequestBodies, OversizeBodiesAreRefusedAndTheNextRequestIsAnswered) {
     ServiceWithGateway service;

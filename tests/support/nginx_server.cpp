@@ -53,7 +53,8 @@ NginxServer::NginxServer(const fs::path& library_root, int gateway_port)
     write_bytes(site, filled(read_bytes(LANMEI_NGINX_CONFIG_DIR "/lanmei-site.conf"),
                              {{"@LISTEN@", "127.0.0.1:" + std::to_string(port_)},
                               {"@TREE@", tree.string()},
-                              {"@GATEWAY@", "127.0.0.1:" + std::to_string(gateway_port)}}));
+                              {"@GATEWAY@", "127.0.0.1:" + std::to_string(gateway_port)},
+                              {"@LOG_DIR@", run_dir_.native()}}));
     write_bytes(run_dir_.path() / "nginx.conf",
                 filled(read_bytes(LANMEI_NGINX_CONFIG_DIR "/nginx.conf"),
                        {{"@RUN_DIR@", run_dir_.native()}, {"@SITE@", site.string()}}));

@@ -29,6 +29,8 @@ class NginxServer {
     pid_t pid() const { return pid_; }
     std::string base_address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
     std::string content_address() const { return base_address() + "lmwz/"; }
+    // The request log the site writes, one line a request.
+    std::filesystem::path access_log() const { return run_dir_.path() / "access.log"; }
 
   private:
     void start();

@@ -136,7 +136,10 @@ PostgresServer::PostgresServer() {
     postmaster_ =
         spawn({(bin / "postgres").string(), "-D", (folder / "data").string(), "-k", folder.string(),
                "-p", std::to_string(socket_port), "-c", "listen_addresses=", "-c", "fsync=off",
-               "-c", "full_page_writes=off", "-c", "max_connections=50"},
+               "-c", "full_page_writes=off", "-c", "max_connections=50",
+               // The server writes nothing to its log of its own accord (no vacuum, no standby
+               // snapshots), so that a test can tell whether a statement wrote.
+               "-c", "autovacuum=off", "-c", "wal_level=minimal", "-c", "max_wal_senders=0"},
               log, user);
     const std::string probe = address(admin, "postgres");
     const auto deadline = std::chrono::steady_clock::now() + start_bound;
@@ -183,10 +186,22 @@ bool PostgresServer::run_as_admin(const std::string& database, const std::string
     return ok;
 }
 
-PostgresServer::GatewayDatabase PostgresServer::load_gateway_database(const fs::path& loader,
-                                                                      const fs::path& sqlite_file,
-                                                                      const std::string& database,
-                                                                      const std::string& role) {
+std::optional<std::string> PostgresServer::query_as_admin(const std::string& database,
+                                                          const std::string& sql) const {
+    PGconn* conn = PQconnectdb(address(admin, database).c_str());
+    PGresult* result = PQexec(conn, sql.c_str());
+    std::optional<std::string> value;
+    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0 && PQnfields(result) > 0)
+        value = PQgetvalue(result, 0, 0);
+    PQclear(result);
+    PQfinish(conn);
+    return value;
+}
+
+PostgresServer::GatewayDatabase
+PostgresServer::load_gateway_database(const fs::path& loader, const fs::path& sqlite_file,
+                                      const std::string& database, const std::string& role,
+                                      const std::vector<std::string>& loader_options) {
     if (!run_as_admin("postgres", "create database " + database))
         throw std::runtime_error("cannot create the database " + database);
     GatewayDatabase loaded{address(role, database), random_password()};
@@ -196,15 +211,27 @@ PostgresServer::GatewayDatabase PostgresServer::load_gateway_database(const fs::
     write_bytes(password_file, loaded.password + "\n");
     fs::permissions(password_file, fs::perms::owner_read | fs::perms::owner_write);
     const std::string admin_address = address(admin, database);
+    std::vector<std::string> words = {loader.string(),
+                                      "--from",
+                                      sqlite_file.string(),
+                                      "--admin",
+                                      admin_address,
+                                      "--role",
+                                      role,
+                                      "--password-file",
+                                      password_file.string()};
+    words.insert(words.end(), loader_options.begin(), loader_options.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         // Only async-signal-safe calls from here to exec.
         const int quiet = open("/dev/null", O_WRONLY);
         if (quiet < 0 || dup2(quiet, 1) < 0)
             _exit(126);
-        execl(loader.c_str(), loader.c_str(), "--from", sqlite_file.c_str(), "--admin",
-              admin_address.c_str(), "--role", role.c_str(), "--password-file",
-              password_file.c_str(), static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;

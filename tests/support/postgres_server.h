@@ -1,4 +1,5 @@
-// A PostgreSQL server of the test's own: a fresh cluster in a temp folder, reached only through
+// A PostgreSQL server of the test's own: a fresh cluster in a temp folder, writing to its
+// write-ahead log only what its clients make it write, reached only through
 // a Unix socket in that folder (no TCP), so that it never meets a cluster the machine runs
 // already. initdb and postgres refuse to run as root, so under root they run as "nobody". The
 // test process stays the server's parent: the server is stopped and its folder removed at the
@@ -8,8 +9,10 @@
 #include "temp_dir.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -37,6 +40,9 @@ class PostgresServer {
     void remember_password(const std::string& user, const std::string& password);
     // Runs statements as the superuser in `database`; true when they succeeded.
     bool run_as_admin(const std::string& database, const std::string& sql) const;
+    // The first value of a query run as the superuser in `database`; nothing when it fails.
+    std::optional<std::string> query_as_admin(const std::string& database,
+                                              const std::string& sql) const;
 
     // The gateway's database as operators make it: `database` created, then filled from
     // `sqlite_file` by lanmei-load-postgresql (at `loader`), which sets up `role` with a fresh
@@ -45,9 +51,11 @@ class PostgresServer {
         std::string address; // the role's, through the password file
         std::string password;
     };
+    // `loader_options` are passed on to the loader (--copies, --pool).
     GatewayDatabase load_gateway_database(const std::filesystem::path& loader,
                                           const std::filesystem::path& sqlite_file,
-                                          const std::string& database, const std::string& role);
+                                          const std::string& database, const std::string& role,
+                                          const std::vector<std::string>& loader_options = {});
 
   private:
     void stop();
