@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Checks a systemd unit as systemd reads it, with its drop-ins: `systemd-analyze verify` must
 # have nothing to say (it reports unknown keys and bad values only as warnings), and the
-# hardening must keep the
-# exposure that `systemd-analyze security` rates at 2.0 or less. Exits 77, which CTest counts
-# as skipped, where systemd-analyze is not installed.
+# hardening must keep the exposure that `systemd-analyze security` rates at 2.0 or less. Exits
+# 77, which CTest counts as skipped, where systemd-analyze is not installed.
 #   scripts/verify-systemd-unit.sh UNIT_FILE [PROGRAM]
 set -euo pipefail
 unit=$1
