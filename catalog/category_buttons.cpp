@@ -32,16 +32,17 @@ void hide_topic_panel() {
     shell::main_window().control("分组框3"_gbk).hide();
 }
 
-// The first press of a button in a run refreshes its catalog; the slot is set first, so a
-// failed refresh is not retried until the next run.
+// The first press of a button in a run refreshes its catalog; later presses read the stored
+// one. The slot is set before the request, so a press while it is awaited does not ask twice,
+// and cleared again when the service gave no catalog, so the next press asks again.
 void load_catalog_for_slot(int slot) {
-    int& synced = catalog_state().synced_slot(slot);
-    if (synced == 0) {
-        synced = 1;
-        refresh_catalog(catalog_state().current_list_path);
-    } else {
+    if (catalog_state().synced_slot(slot) != 0) {
         fill_list_from_catalog();
+        return;
     }
+    catalog_state().synced_slot(slot) = 1;
+    if (!refresh_catalog(catalog_state().current_list_path))
+        catalog_state().synced_slot(slot) = 0;
 }
 
 const shell::TopicButton* find_topic(int number) {
