@@ -4,6 +4,7 @@
 #include "build_settings.h"
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_state.h"
+#include "net/downloads.h"
 #include "net/service_address.h"
 #include "net/update.h"
 #include "parental/play_time_state.h"
@@ -19,6 +20,7 @@
 #include "support/program_start_fixture.h"
 #include "support/test_service.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
@@ -106,6 +108,21 @@ TEST_F(StartupTest, OfflineTheOpeningAnimationBesideTheProgramPlays) {
     program_dir.write("ks.swf", std::string(400, 'k'));
     window().load();
     EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+}
+
+// The single file run from a new folder: the program makes "data" beside it, so that what it
+// downloads (here the opening animation, which plays from the service meanwhile) is kept.
+TEST_F(StartupTest, AProgramInANewFolderMakesItsDataFolderAndKeepsItsDownloads) {
+    service.put("ks.swf", std::string(2000, 'k'));
+    ASSERT_FALSE(program_dir.exists("data"));
+    const int failures_before = net::download_failures();
+    window().load();
+    EXPECT_TRUE(std::filesystem::is_directory(program_dir.path() / "data"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!net::download_tasks().empty() && std::chrono::steady_clock::now() < deadline)
+        rt::PumpingWait().wait(20);
+    EXPECT_EQ(net::download_failures(), failures_before);
+    EXPECT_EQ(program_dir.read("data/ks.swf"), std::string(2000, 'k'));
 }
 
 TEST_F(StartupTest, MissingRecentListDoesNotResetExistingSettings) {
