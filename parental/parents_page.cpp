@@ -284,10 +284,16 @@ void open_parents_page() {
     window.control("标签16"_gbk).set_text("");
     refresh_parents_page();
     window.control("分组框8"_gbk).show();
+    window.control("分组框8"_gbk).set_focus();
 }
 
 void close_parents_page() {
-    shell::main_window().control("分组框8"_gbk).hide();
+    rt::Window& window = shell::main_window();
+    const bool was_shown = window.control("分组框8"_gbk).visible();
+    window.control("分组框8"_gbk).hide();
+    // The keys go back to the panel the page stood over.
+    if (was_shown && panel_open())
+        window.control("分组框6"_gbk).set_focus();
 }
 
 void grant_more_time(int minutes) {
@@ -318,6 +324,8 @@ void bind_parents_page(rt::Window& window) {
     window.bind("按钮12"_gbk, rt::ControlEvent::Click, export_play_record);
     // The page's "确定" is the panel's: a save that passes closes both.
     window.bind("按钮13"_gbk, rt::ControlEvent::Click, save_settings_from_panel);
+    window.bind("分组框8"_gbk, rt::ControlEvent::ReturnPressed, save_settings_from_panel);
+    window.bind("分组框8"_gbk, rt::ControlEvent::EscapePressed, close_parents_page);
     window.bind("组合框4"_gbk, rt::ControlEvent::SelectionChanged, [] {
         show_chosen_budget_box();
         fill_budget_state(shell::main_window());

@@ -73,6 +73,8 @@ void open_password_prompt() {
         .set_text(default_password_stored() ? "默认密码："_gbk + default_password()
                                             : std::string());
     window.control("分组框7"_gbk).show();
+    // Typing goes into the prompt at once; Return checks it, Escape puts it away.
+    window.control("编辑框10"_gbk).set_focus();
 }
 
 void check_parental_password() {
@@ -98,8 +100,11 @@ void check_parental_password() {
         rt::Control notice = window.control("标签11"_gbk);
         notice.set_text("请设置自己的家长密码，输入两次"_gbk);
         notice.set_visible(entry == default_password());
+        // The keys act on the panel from here: Return saves, Escape closes.
         if (entry == default_password())
             window.control("编辑框7"_gbk).set_focus();
+        else
+            window.control("分组框6"_gbk).set_focus();
         return;
     }
     note_wrong_password_try();
@@ -144,6 +149,12 @@ void bind_settings_panel(rt::Window& window) {
     window.bind("按钮5"_gbk, rt::ControlEvent::Click, save_settings_from_panel);
     window.bind("按钮6"_gbk, rt::ControlEvent::Click, close_settings_panel);
     window.bind("标签7"_gbk, rt::ControlEvent::LeftButtonPressed, close_settings_panel);
+    // Return is each panel's default button, Escape its way out, as in a dialog.
+    window.bind("分组框7"_gbk, rt::ControlEvent::ReturnPressed, check_parental_password);
+    window.bind("分组框7"_gbk, rt::ControlEvent::EscapePressed,
+                [] { shell::main_window().control("分组框7"_gbk).hide(); });
+    window.bind("分组框6"_gbk, rt::ControlEvent::ReturnPressed, save_settings_from_panel);
+    window.bind("分组框6"_gbk, rt::ControlEvent::EscapePressed, close_settings_panel);
 }
 
 } // namespace parental

@@ -1,6 +1,8 @@
 // The password prompt and the settings panel behind it.
 #include "build_settings.h"
 #include "catalog/category_buttons.h"
+#include "catalog/search_box.h"
+#include "parental/parents_page.h"
 #include "parental/password.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
@@ -8,6 +10,8 @@
 #include "parental/settings_panel.h"
 #include "runtime/ini.h"
 #include "support/main_window_fixture.h"
+
+#include <functional>
 
 using namespace rt::literals;
 
@@ -205,4 +209,108 @@ TEST_F(PasswordGateTest, APasswordTypedDifferentlyTwiceSavesNothing) {
     EXPECT_FALSE(panel_open()) << "a password typed differently twice was taken";
     enter("907184");
     EXPECT_TRUE(panel_open()) << "the old password no longer opens";
+}
+
+// The keys a parent reaches for: Return is the default button of the prompt, the panel and the
+// parents' page; Escape puts away the one in front (the page before the panel under it) and
+// the search box. Each key goes to the control that has the focus, as the keyboard sends it.
+class PanelKeysTest : public PasswordGateTest {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        PasswordGateTest::bind_handlers(window);
+        parental::bind_parents_page(window);
+        catalog::bind_search_box(window);
+        control("编辑框7").set_text("246810");
+        control("编辑框12").set_text("246810");
+        parental::save_parental_settings();
+    }
+    void keys(const std::string& typed) { rt::testing::type_into_focus(window(), typed); }
+    bool page_open() { return control("分组框8").visible(); }
+    std::string saved_start_hour() {
+        return rt::ini_read(parental::settings_file_path(), "运行时间"_gbk, "开始时间-小时"_gbk);
+    }
+};
+
+TEST_F(PanelKeysTest, ReturnIsTheDefaultButtonAndEscapeCancels) {
+    // What is shown: the prompt, the panel, the parents' page, the search box.
+    struct Shown {
+        bool prompt, panel, page, search;
+        bool operator==(const Shown&) const = default;
+    };
+    auto shown = [this] {
+        return Shown{prompt_open(), panel_open(), page_open(), control("图片框2").visible()};
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> before; // a click or a change, as the parent makes it
+        Shown before_keys;
+        std::string keys;
+        Shown after;
+        const char* start_hour_saved;
+    } steps[] = {
+        {"a wrong password, Return",
+         [this] { click("按钮3"); },
+         {1, 0, 0, 0},
+         "135\n",
+         {0, 0, 0, 0},
+         "0"},
+        {"the prompt, Escape",
+         [this] { click("按钮3"); },
+         {1, 0, 0, 0},
+         "24\x1b",
+         {0, 0, 0, 0},
+         "0"},
+        {"the password, Return",
+         [this] { click("按钮3"); },
+         {1, 0, 0, 0},
+         "246810\n",
+         {0, 1, 0, 0},
+         "0"},
+        {"the panel, Escape", [] {}, {0, 1, 0, 0}, "\x1b", {0, 0, 0, 0}, "0"},
+        {"the panel changed, Return",
+         [this] {
+             enter("246810");
+             control("编辑框1").set_text("7");
+         },
+         {0, 1, 0, 0},
+         "\n",
+         {0, 0, 0, 0},
+         "7"},
+        {"the page, Escape",
+         [this] {
+             enter("246810");
+             click("按钮9");
+         },
+         {0, 1, 1, 0},
+         "\x1b",
+         {0, 1, 0, 0},
+         "7"},
+        {"the panel under it, Escape", [] {}, {0, 1, 0, 0}, "\x1b", {0, 0, 0, 0}, "7"},
+        {"the page changed, Return",
+         [this] {
+             enter("246810");
+             click("按钮9");
+             control("编辑框1").set_text("8");
+         },
+         {0, 1, 1, 0},
+         "\n",
+         {0, 0, 0, 0},
+         "8"},
+        {"the search box, Escape",
+         [this] { click("按钮1"); },
+         {0, 0, 0, 1},
+         "\x1b",
+         {0, 0, 0, 0},
+         "8"},
+    };
+    for (const Step& step : steps) {
+        messages.clear();
+        step.before();
+        ASSERT_EQ(shown(), step.before_keys) << step.what;
+        keys(step.keys);
+        EXPECT_EQ(shown(), step.after) << step.what;
+        EXPECT_EQ(saved_start_hour(), step.start_hour_saved) << step.what;
+        // Only the wrong password is answered with a message.
+        EXPECT_EQ(messages.size(), step.keys == "135\n" ? 1u : 0u) << step.what;
+    }
 }

@@ -20,10 +20,12 @@ enum class ControlEvent {
     PositionChanged,
     ColourChanged,
     LeftButtonPressed,
-    ReturnPressed, // the Return key in a one-line edit box
+    ReturnPressed, // the Return key in a one-line edit box, or inside a panel (group or picture
+                   // box) where no control of it took the key
+    EscapePressed, // the Escape key inside a panel where no control of it took the key
     Tick,
-    Failed,      // a player could not open or decode what it was given
-    PlayPressed, // the media player's play button, pressed while paused or stopped
+    Failed,          // a player could not open or decode what it was given
+    PlayPressed,     // the media player's play button, pressed while paused or stopped
     PlaybackChanged, // the media player began playing, paused, stopped or reached the end
 };
 
