@@ -14,6 +14,7 @@
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/ini.h"
+#include "runtime/message_box.h"
 #include "runtime/processes.h"
 #include "shell/version_label.h"
 #include "support/main_window_fixture.h"
@@ -56,6 +57,15 @@ class StartupTest : public testsupport::ProgramStartFixture {
   protected:
     std::string settings() { return program_dir.read("peizi.ini"); }
 };
+
+// A desktop shows a dialog's window title: the program's message boxes, which have no title of
+// their own, carry the program's name rather than the program file's.
+TEST(ProgramName, DialogsAreTitledWithTheProgramsName) {
+    app::name_the_application();
+    EXPECT_EQ(rt::gbk_to_utf8(rt::application_display_name()), "蓝莓小屋");
+    EXPECT_EQ(rt::gbk_to_utf8(rt::testing::message_box_window_title("")), "蓝莓小屋");
+    EXPECT_EQ(rt::gbk_to_utf8(rt::testing::message_box_window_title("更新"_gbk)), "更新");
+}
 
 TEST_F(StartupTest, FirstRunCreatesTheRecentListAndDefaultSettingsAndStartsTheTimers) {
     // The first catalog comes from disk, even where the service has another one.
