@@ -4,10 +4,12 @@
 #include "catalog/catalog_state.h"
 #include "catalog/category_buttons.h"
 #include "net/service_address.h"
+#include "runtime/style_testing.h"
 #include "support/loopback.h"
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace rt::literals;
@@ -56,6 +58,43 @@ TEST_F(CategoryButtonsTest, ClosedCategoryIsRefusedAndChangesNothing) {
     EXPECT_EQ(list_path(), "\\data\\儿童故事.ini");
     EXPECT_EQ(rt::gbk_to_utf8(list().cell(0, 0)), "小熊");
     EXPECT_FALSE(control("分组框3").visible());
+}
+
+// A closed category's button looks closed (faded) for as long as its check box is cleared,
+// whether the parent clears it or the settings are loaded so; pressed, it still says why.
+TEST_F(CategoryButtonsTest, AClosedCategorysButtonLooksClosedAndStillSaysWhy) {
+    // The darkest pixel of a button: its caption's ink, light once faded.
+    auto darkest = [this](const std::string& button) {
+        const rt::testing::ControlPicture picture =
+            rt::testing::control_picture(control(button.c_str()));
+        int least = 255 * 3;
+        for (const rt::Colour& pixel : picture.pixels)
+            least = std::min(least, pixel.red + pixel.green + pixel.blue);
+        return least;
+    };
+    struct Case {
+        int button;
+        const char* check_box;
+    } cases[] = {{1, "选择框1"}, {5, "选择框5"}, {15, "选择框15"}, {78, "选择框16"}};
+    for (const Case& c : cases) {
+        const std::string button = "超级按钮" + std::to_string(c.button);
+        const int open_ink = darkest(button);
+        EXPECT_FALSE(control(button.c_str()).faded()) << button;
+
+        find<rt::CheckBox>(c.check_box).set_checked(false);
+        EXPECT_TRUE(control(button.c_str()).faded()) << button;
+        EXPECT_GT(darkest(button), open_ink + 60) << button << ": not visibly faded";
+        messages.clear();
+        press(c.button);
+        EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"}) << button;
+
+        find<rt::CheckBox>(c.check_box).set_checked(true);
+        EXPECT_FALSE(control(button.c_str()).faded()) << button;
+        EXPECT_EQ(darkest(button), open_ink) << button;
+    }
+    // The other buttons never faded.
+    for (int n : {2, 3, 4, 14})
+        EXPECT_FALSE(control(("超级按钮" + std::to_string(n)).c_str()).faded()) << n;
 }
 
 TEST_F(CategoryButtonsTest, FirstPressRefreshesLaterPressesReadTheLocalFileOnly) {
