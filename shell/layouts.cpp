@@ -189,6 +189,12 @@ void add_settings_panel(rt::WindowSpec& window) {
     c.push_back(up_down("编辑框4", 229, 24, "24"));
     c.push_back(up_down("编辑框5", 277, 59, "0"));
     c.push_back(up_down("编辑框6", 325, 59, "0"));
+    // 时, 分 and 秒 after each box, in the gap its arrows leave before the next one.
+    constexpr const char* time_units[] = {"时", "分", "秒"};
+    constexpr int unit_lefts[] = {104, 152, 200, 265, 313, 361};
+    for (int i = 0; i < 6; ++i)
+        c.push_back(control(numbered("透明标签", 17 + i), ControlKind::TransparentLabel, panel,
+                            unit_lefts[i], 16, 12, 16, rt::utf8_to_gbk(time_units[i % 3])));
 
     constexpr const char* weekdays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
     for (int day = 0; day < 7; ++day)

@@ -9,8 +9,10 @@
 #include "parental/settings_file.h"
 #include "parental/settings_panel.h"
 #include "runtime/ini.h"
+#include "runtime/notice.h"
 #include "support/main_window_fixture.h"
 
+#include <cstdlib>
 #include <functional>
 
 using namespace rt::literals;
@@ -313,4 +315,59 @@ TEST_F(PanelKeysTest, ReturnIsTheDefaultButtonAndEscapeCancels) {
         // Only the wrong password is answered with a message.
         EXPECT_EQ(messages.size(), step.keys == "135\n" ? 1u : 0u) << step.what;
     }
+}
+
+// The six time boxes read as times: 时, 分 and 秒 stand after each, between it (with its
+// arrows) and whatever comes next on the row.
+TEST_F(PasswordGateTest, TheTimeBoxesCarryTheirUnits) {
+    struct Row {
+        const char* box;
+        const char* mark;
+        const char* unit;
+        const char* next; // the control to the right on the row
+    } rows[] = {
+        {"编辑框1", "透明标签17", "时", "编辑框2"},   {"编辑框2", "透明标签18", "分", "编辑框3"},
+        {"编辑框3", "透明标签19", "秒", "透明标签5"}, {"编辑框4", "透明标签20", "时", "编辑框5"},
+        {"编辑框5", "透明标签21", "分", "编辑框6"},   {"编辑框6", "透明标签22", "秒", "标签7"},
+    };
+    control("分组框6").show();
+    for (const Row& row : rows) {
+        rt::Control box = control(row.box), mark = control(row.mark), next = control(row.next);
+        EXPECT_EQ(rt::gbk_to_utf8(mark.text()), row.unit) << row.mark;
+        EXPECT_TRUE(mark.visible()) << row.mark;
+        EXPECT_GE(mark.left(), box.left() + box.width()) << row.mark << " over " << row.box;
+        EXPECT_LE(mark.left() + mark.width(), next.left()) << row.mark << " over " << row.next;
+        EXPECT_LT(std::abs(mark.top() - box.top()), 4) << row.mark << " off the row";
+    }
+}
+
+// The minutes before play stops are asked for only while "分钟后停止" is chosen; after 确定 a
+// notice says the settings were saved, and a refused save says nothing of the kind.
+TEST_F(PasswordGateTest, TheGraceBoxFollowsTheChoiceAndASaveIsConfirmed) {
+    parental::save_parental_settings();
+    enter("907184");
+    auto grace_enabled = [this] { return control("编辑框14").enabled(); };
+    EXPECT_FALSE(grace_enabled()) << "让当前内容播完 is the default";
+    rt::testing::choose_item(find<rt::ComboBox>("组合框3"), 1);
+    EXPECT_TRUE(grace_enabled());
+    rt::testing::choose_item(find<rt::ComboBox>("组合框3"), 0);
+    EXPECT_FALSE(grace_enabled());
+
+    // Loaded from the file as the panel opens.
+    rt::ini_write(parental::settings_file_path(), "家长选项"_gbk, "到点以后"_gbk, "分钟后停止"_gbk);
+    enter("907184");
+    EXPECT_TRUE(grace_enabled());
+
+    // A new password typed differently twice: refused, nothing said to be saved.
+    control("编辑框7").set_text("111111");
+    control("编辑框12").set_text("222222");
+    click("按钮5");
+    EXPECT_TRUE(panel_open());
+    EXPECT_FALSE(rt::notice_shown());
+    control("编辑框7").set_text("246810");
+    control("编辑框12").set_text("246810");
+    click("按钮5");
+    EXPECT_FALSE(panel_open());
+    EXPECT_EQ(rt::gbk_to_utf8(rt::notice_text()), "设置已保存");
+    rt::hide_notice();
 }
