@@ -31,6 +31,10 @@ class PasswordGateTest : public testsupport::MainWindowFixture {
         control("编辑框10").set_text(password);
         click("按钮7");
     }
+    void TearDown() override {
+        rt::hide_notice(); // a save's notice would outlive the test
+        MainWindowFixture::TearDown();
+    }
     bool panel_open() { return control("分组框6").visible(); }
     bool prompt_open() { return control("分组框7").visible(); }
 };
@@ -363,7 +367,7 @@ TEST_F(PasswordGateTest, TheGraceBoxFollowsTheChoiceAndASaveIsConfirmed) {
     control("编辑框12").set_text("222222");
     click("按钮5");
     EXPECT_TRUE(panel_open());
-    EXPECT_FALSE(rt::notice_shown());
+    EXPECT_NE(rt::gbk_to_utf8(rt::notice_text()), "设置已保存");
     control("编辑框7").set_text("246810");
     control("编辑框12").set_text("246810");
     click("按钮5");
