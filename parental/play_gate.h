@@ -27,9 +27,11 @@ PlayDecision decide_resume(int category);
 // Whether the refusal resets the players (the time window's), or leaves what plays alone.
 bool refusal_resets_players(PlayOutcome outcome);
 
-// The words for a closed category, a spent budget and a record that cannot be kept (GBK).
+// The words for a closed category, a spent budget, the day's limit spent and a record that
+// cannot be kept (GBK).
 std::string closed_category_words();
 std::string budget_spent_words(int category);
+std::string day_spent_words();
 std::string record_unavailable_words();
 
 // Whether the parent restricts anything beyond the time window: a category closed or a budget.

@@ -54,7 +54,7 @@ bool panel_restricts_play(const rt::Window& window) {
     if (seconds_of_day(times.start_hour, times.start_minute, times.start_second) > 0 ||
         seconds_of_day(times.end_hour, times.end_minute, times.end_second) < 86400)
         return true;
-    return any_budget() || read_end_of_play_options(window).stop_at_end;
+    return any_budget() || day_limit_minutes() > 0 || read_end_of_play_options(window).stop_at_end;
 }
 
 // The minutes before play stops mean something only while "分钟后停止" is chosen: with

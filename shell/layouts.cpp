@@ -269,7 +269,18 @@ void add_parents_page(rt::WindowSpec& window) {
     warning.foreground = {200, 0, 0};
     c.push_back(std::move(warning));
     c.push_back(control("图表1"_gbk, ControlKind::BarChart, page, 8, 28, 564, 178));
-    c.push_back(control("标签14"_gbk, ControlKind::Label, page, 8, 210, 564, 16));
+    c.push_back(control("标签14"_gbk, ControlKind::Label, page, 8, 210, 320, 16));
+    // One limit for the whole day, every category together, beside today's minutes.
+    c.push_back(control("透明标签23"_gbk, ControlKind::TransparentLabel, page, 336, 210, 52, 16,
+                        "每天一共"_gbk));
+    ControlSpec day_limit =
+        control("编辑框36"_gbk, ControlKind::UpDownEditBox, page, 390, 208, 36, 20, "0");
+    day_limit.range_min = 0;
+    day_limit.range_max = 1440;
+    day_limit.line_step = 5;
+    c.push_back(std::move(day_limit));
+    c.push_back(control("透明标签24"_gbk, ControlKind::TransparentLabel, page, 442, 210, 100, 16,
+                        "分钟（0为不限）"_gbk));
     ControlSpec latest = control("超级列表框2"_gbk, ControlKind::ListView, page, 8, 230, 564, 130);
     latest.columns = {
         {"时间"_gbk, 96}, {"时长"_gbk, 72}, {"栏目"_gbk, 76}, {"节目"_gbk, 200}, {"结果"_gbk, 100}};
