@@ -53,15 +53,19 @@ class PanelKeyFilter : public QObject {
 
   private:
     static std::optional<ControlEvent> panel_event_of(int key) {
-        switch (key) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return ControlEvent::ReturnPressed;
-        case Qt::Key_Escape:
-            return ControlEvent::EscapePressed;
-        default:
-            return std::nullopt;
-        }
+        struct KeyEvent {
+            int key;
+            ControlEvent event;
+        };
+        static constexpr KeyEvent keys[] = {
+            {Qt::Key_Return, ControlEvent::ReturnPressed},
+            {Qt::Key_Enter, ControlEvent::ReturnPressed}, // on the keypad
+            {Qt::Key_Escape, ControlEvent::EscapePressed},
+        };
+        for (const KeyEvent& row : keys)
+            if (row.key == key)
+                return row.event;
+        return std::nullopt;
     }
     ControlImpl* control_;
 };
