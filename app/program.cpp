@@ -33,6 +33,7 @@
 #include "shell/category_lookup.h"
 #include "shell/layouts.h"
 #include "shell/main_window.h"
+#include "shell/version_label.h"
 
 namespace app {
 
@@ -82,10 +83,15 @@ void create_program_state() {
     playback::reset_playback_state();
 }
 
+void name_the_application() {
+    rt::set_application_display_name(shell::program_name());
+}
+
 int run_program() {
     create_program_state();
     load_skin_engine();
     rt::init_application();
+    name_the_application();
     // Asked to end from outside (SIGTERM, SIGINT, SIGHUP, the session's end): the same end as
     // closing the window.
     rt::on_termination_request(run_end_steps);

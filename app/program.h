@@ -11,6 +11,10 @@ namespace app {
 // until exit.
 void create_program_state();
 
+// Gives the application the program's name, which the desktop shows as the title of every
+// dialog (a message box has no title of its own) and beside the program's windows.
+void name_the_application();
+
 // Runs the program; returns the exit code (0).
 int run_program();
 

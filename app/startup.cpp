@@ -73,6 +73,9 @@ void on_main_window_created() {
         return;
     // 8.
     service.content_base_url = service.service_base_url + content_folder;
+    // The catalogs and every download go into "data": a program started from a new folder
+    // makes its own, or nothing it fetches would be kept.
+    rt::make_directory(rt::program_directory() + "\\data");
     // 9. The first catalog, from disk only: its button's first press still refreshes it.
     catalog::catalog_state().current_list_path = "\\data\\儿童故事.ini"_gbk;
     catalog::fill_list_from_catalog();

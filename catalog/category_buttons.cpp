@@ -24,6 +24,14 @@ bool category_open(int check_box_number) {
         .checked();
 }
 
+// A closed category's button looks closed (faded) while its check box is cleared; pressed, it
+// still says why.
+void mark_category_button(int button_number, int check_box_number) {
+    shell::main_window()
+        .control(button_name(button_number))
+        .set_faded(!category_open(check_box_number));
+}
+
 void refuse_closed_category() {
     rt::message_box("该栏目被家长关闭!"_gbk);
 }
@@ -32,16 +40,17 @@ void hide_topic_panel() {
     shell::main_window().control("分组框3"_gbk).hide();
 }
 
-// The first press of a button in a run refreshes its catalog; the slot is set first, so a
-// failed refresh is not retried until the next run.
+// The first press of a button in a run refreshes its catalog; later presses read the stored
+// one. The slot is set before the request, so a press while it is awaited does not ask twice,
+// and cleared again when the service gave no catalog, so the next press asks again.
 void load_catalog_for_slot(int slot) {
-    int& synced = catalog_state().synced_slot(slot);
-    if (synced == 0) {
-        synced = 1;
-        refresh_catalog(catalog_state().current_list_path);
-    } else {
+    if (catalog_state().synced_slot(slot) != 0) {
         fill_list_from_catalog();
+        return;
     }
+    catalog_state().synced_slot(slot) = 1;
+    if (!refresh_catalog(catalog_state().current_list_path))
+        catalog_state().synced_slot(slot) = 0;
 }
 
 const shell::TopicButton* find_topic(int number) {
@@ -78,8 +87,7 @@ void on_top_category_pressed(int button_number) {
 }
 
 void on_parenting_button_pressed() {
-    constexpr int parenting_check_box = 16;
-    if (category_open(parenting_check_box))
+    if (category_open(shell::parenting_flag))
         shell::main_window().control("分组框3"_gbk).show();
     else
         refuse_closed_category();
@@ -100,6 +108,10 @@ void on_topic_button_pressed(int button_number) {
 void bind_category_buttons(rt::Window& window) {
     for (const shell::TopCategory& category : shell::top_categories()) {
         int number = category.number;
+        const int check_box =
+            number == shell::parenting_button_number ? shell::parenting_flag : number;
+        window.bind("选择框"_gbk + std::to_string(check_box), rt::ControlEvent::Toggled,
+                    [number, check_box] { mark_category_button(number, check_box); });
         if (number == shell::parenting_button_number)
             window.bind(button_name(number), rt::ControlEvent::Click, on_parenting_button_pressed);
         else

@@ -83,7 +83,7 @@ void fill_list_from_plain_list() {
     fill_list(false);
 }
 
-void refresh_catalog(std::string_view list_path_given) {
+bool refresh_catalog(std::string_view list_path_given) {
     // A copy: callers pass current_list_path itself, which a press during the GET changes.
     const std::string list_path(list_path_given);
     // The catalog's name on the service is its list path without "\data\".
@@ -97,20 +97,25 @@ void refresh_catalog(std::string_view list_path_given) {
 
     const std::string directory = rt::program_directory();
     const std::string local = directory + list_path;
-    if (!rt::file_exists(local)) {
-        rt::make_directory(directory + "\\data");
-        rt::write_file(local, "");
-    }
-    // Only a 200 brings a catalog: any other status came with a page about the failure. A
-    // catalog of the same length is taken as unchanged; a page saying "无法" is not a catalog.
+    // Only a 200 brings a catalog: any other status came with a page about the failure, and a
+    // page saying "无法" or a body too short to hold a name is no catalog either. Nothing is
+    // stored then, not even an empty file, so that the next press asks again.
     const std::string& body = reply.body;
-    if (reply.status == 200 && body.size() > 10 &&
-        static_cast<std::int64_t>(body.size()) != rt::file_size(local) &&
-        body.find("无法"_gbk) == std::string::npos)
+    const bool answered =
+        reply.status == 200 && body.size() > 10 && body.find("无法"_gbk) == std::string::npos;
+    // A catalog of the same length is taken as unchanged.
+    if (answered && static_cast<std::int64_t>(body.size()) != rt::file_size(local)) {
+        rt::make_directory(directory + "\\data");
         rt::write_file(local, body);
+    }
     // While the answer was awaited another list may have been chosen; it stays on show.
-    if (catalog_state().current_list_path == list_path)
+    if (catalog_state().current_list_path != list_path)
+        return answered;
+    if (rt::file_exists(local))
         fill_list_from_catalog();
+    else // no catalog of this category yet: its list shows nothing, not the previous one's rows
+        shell::main_window().find<rt::ListView>("超级列表框1"_gbk).remove_all_rows();
+    return answered;
 }
 
 } // namespace catalog

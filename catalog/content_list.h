@@ -18,8 +18,9 @@ constexpr long long smallest_local_file = 301;
 void fill_list_from_catalog();
 void fill_list_from_plain_list();
 // Brings the local catalog at this list path ("\data\....ini") up to date from the service,
-// then fills the list from it.
-void refresh_catalog(std::string_view list_path);
+// then fills the list from it. False when the service gave no catalog (unreachable, an error
+// status, an error page): the stored catalog, if any, is kept and shown, and nothing is stored.
+bool refresh_catalog(std::string_view list_path);
 
 // The plain body of a stored catalog; a wrong key shows "密码错误，请核对！" and gives empty
 // text.

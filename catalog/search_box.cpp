@@ -133,10 +133,15 @@ void on_search_pressed() {
 
 void bind_search_box(rt::Window& window) {
     window.bind("按钮2"_gbk, rt::ControlEvent::Click, show_recent_list);
-    window.bind("按钮1"_gbk, rt::ControlEvent::Click, [] { search_box().show(); });
+    window.bind("按钮1"_gbk, rt::ControlEvent::Click, [] {
+        search_box().show();
+        shell::main_window().control("编辑框11"_gbk).set_focus();
+    });
     window.bind("标签10"_gbk, rt::ControlEvent::LeftButtonPressed, [] { search_box().hide(); });
     window.bind("按钮8"_gbk, rt::ControlEvent::Click, on_search_pressed);
+    // Return in the box searches (the box's own event); Escape puts the box away.
     window.bind("编辑框11"_gbk, rt::ControlEvent::ReturnPressed, on_search_pressed);
+    window.bind("图片框2"_gbk, rt::ControlEvent::EscapePressed, [] { search_box().hide(); });
 }
 
 } // namespace catalog

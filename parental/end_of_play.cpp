@@ -76,6 +76,14 @@ PlayEnd play_end(bool allowed, const rt::LocalDateTime& now) {
             end.words = budget_spent_words(*category);
             end.reached = *budget_left <= 0;
         }
+        // The day's limit ends what plays as a category's budget does.
+        const std::optional<std::int64_t> day_left =
+            counts_for_day_limit(*category) ? seconds_left_in_day_limit() : std::nullopt;
+        if (day_left && (!end.left || *day_left < *end.left)) {
+            end.left = *day_left;
+            end.words = day_spent_words();
+            end.reached = *day_left <= 0;
+        }
     }
     return end;
 }

@@ -14,6 +14,7 @@
 #include "shell/main_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace parental {
@@ -99,6 +100,34 @@ void show_chosen_budget_box() {
         window.control(budget_box_name(category)).set_visible(category == chosen);
 }
 
+// A day's minutes in the chart's stacking order: the bar's categories 1-16, then the topics and
+// anything else (slot 0).
+std::vector<double> stacking_order(const std::vector<double>& minutes_by_category) {
+    std::vector<double> ordered(minutes_by_category.begin() + 1, minutes_by_category.end());
+    ordered.push_back(minutes_by_category.front());
+    return ordered;
+}
+
+// Today's minutes as the budgets count them (the record, or the settings' tally where that is
+// ahead), so that the bar, the text and the budgets speak of the same seconds.
+std::vector<double> minutes_counted_today(std::int64_t today) {
+    std::vector<double> minutes;
+    for (std::int64_t seconds : seconds_counted_today(today))
+        minutes.push_back(static_cast<double>(seconds) / 60.0);
+    return stacking_order(minutes);
+}
+
+// A day's whole minutes as the chart prints them above its bar: the minutes summed in stacking
+// order, to the nearest minute. The text under the chart uses the same rule, so the two never
+// disagree by a rounding.
+long shown_total_minutes(const std::vector<double>& stacked_minutes) {
+    double total = 0;
+    for (double minutes : stacked_minutes)
+        if (minutes > 0)
+            total += minutes;
+    return std::lround(total);
+}
+
 void fill_chart(rt::Window& window, std::int64_t today) {
     std::vector<std::string> labels;
     for (int day = chart_days - 1; day >= 0; --day) {
@@ -114,19 +143,15 @@ void fill_chart(rt::Window& window, std::int64_t today) {
                           category_colours[category - 1]});
     series.push_back({category_caption(0), {}, rt::Colour{176, 190, 197}});
     std::vector<std::vector<double>> values;
-    for (const std::vector<double>& day : minutes_by_day(today, chart_days)) {
-        std::vector<double> ordered(day.begin() + 1, day.end()); // categories 1-16
-        ordered.push_back(day.front());                          // then none
-        values.push_back(std::move(ordered));
-    }
+    for (const std::vector<double>& day : minutes_by_day(today, chart_days))
+        values.push_back(stacking_order(day));
+    values.back() = minutes_counted_today(today);
     window.find<rt::BarChart>("图表1"_gbk)
         .set_chart(std::move(labels), std::move(series), std::move(values));
 }
 
 void fill_today(rt::Window& window, std::int64_t today) {
-    std::int64_t played = 0;
-    for (std::int64_t seconds : seconds_counted_today(today))
-        played += seconds;
+    const long played_minutes = shown_total_minutes(minutes_counted_today(today));
     const PlayTimeSettings settings = read_play_time_settings(window);
     const TimeWindow& t = settings.times;
     const int weekday = rt::date_time_at(today).weekday;
@@ -138,7 +163,7 @@ void fill_today(rt::Window& window, std::int64_t today) {
             ? (end - start) / 60
             : 0;
     window.control("标签14"_gbk)
-        .set_text("今天一共玩了 "_gbk + std::to_string(played / 60) + " 分钟，今天开放 "_gbk +
+        .set_text("今天一共玩了 "_gbk + std::to_string(played_minutes) + " 分钟，今天开放 "_gbk +
                   std::to_string(open_minutes) + " 分钟"_gbk);
 }
 
@@ -280,10 +305,16 @@ void open_parents_page() {
     window.control("标签16"_gbk).set_text("");
     refresh_parents_page();
     window.control("分组框8"_gbk).show();
+    window.control("分组框8"_gbk).set_focus();
 }
 
 void close_parents_page() {
-    shell::main_window().control("分组框8"_gbk).hide();
+    rt::Window& window = shell::main_window();
+    const bool was_shown = window.control("分组框8"_gbk).visible();
+    window.control("分组框8"_gbk).hide();
+    // The keys go back to the panel the page stood over.
+    if (was_shown && panel_open())
+        window.control("分组框6"_gbk).set_focus();
 }
 
 void grant_more_time(int minutes) {
@@ -314,6 +345,8 @@ void bind_parents_page(rt::Window& window) {
     window.bind("按钮12"_gbk, rt::ControlEvent::Click, export_play_record);
     // The page's "确定" is the panel's: a save that passes closes both.
     window.bind("按钮13"_gbk, rt::ControlEvent::Click, save_settings_from_panel);
+    window.bind("分组框8"_gbk, rt::ControlEvent::ReturnPressed, save_settings_from_panel);
+    window.bind("分组框8"_gbk, rt::ControlEvent::EscapePressed, close_parents_page);
     window.bind("组合框4"_gbk, rt::ControlEvent::SelectionChanged, [] {
         show_chosen_budget_box();
         fill_budget_state(shell::main_window());

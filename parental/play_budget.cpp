@@ -4,6 +4,7 @@
 #include "play_clock.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
+#include "shell/category_tables.h"
 #include "shell/main_window.h"
 
 #include <algorithm>
@@ -63,6 +64,36 @@ bool budget_used_up(int category) {
 void grant_minutes_today(int category, int minutes) {
     if (has_budget_slot(category) && minutes > 0)
         record_grant(today_start(), category, minutes);
+}
+
+std::string day_limit_box_name() {
+    return "编辑框36"_gbk;
+}
+
+int day_limit_minutes() {
+    auto box = shell::main_window().find<rt::RangeControl>(day_limit_box_name());
+    return std::max(box.position(), 0);
+}
+
+bool counts_for_day_limit(int category) {
+    return category != shell::parenting_flag;
+}
+
+std::optional<std::int64_t> seconds_left_in_day_limit() {
+    const int limit = day_limit_minutes();
+    if (limit <= 0)
+        return std::nullopt;
+    std::int64_t played = 0;
+    const std::vector<std::int64_t> seconds = seconds_counted_today(today_start());
+    for (size_t category = 0; category < seconds.size(); ++category)
+        if (counts_for_day_limit(static_cast<int>(category)))
+            played += seconds[category];
+    return static_cast<std::int64_t>(limit) * 60 - played;
+}
+
+bool day_limit_used_up() {
+    const std::optional<std::int64_t> left = seconds_left_in_day_limit();
+    return left && *left <= 0;
 }
 
 } // namespace parental

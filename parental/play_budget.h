@@ -30,4 +30,16 @@ bool budget_used_up(int category);
 // Adds minutes to a category's budget for today.
 void grant_minutes_today(int category, int minutes);
 
+// One limit for the whole day, beside the categories' budgets: every category together (the
+// parenting topics never count) may play this many minutes a day; 0, the default, is none.
+// The up-down box on the parents' page that holds it (GBK name).
+std::string day_limit_box_name();
+int day_limit_minutes();
+// Whether what plays for this category counts against the day's limit.
+bool counts_for_day_limit(int category);
+// Seconds every category together may still play today (below zero when it went over); none
+// without a limit.
+std::optional<std::int64_t> seconds_left_in_day_limit();
+bool day_limit_used_up();
+
 } // namespace parental

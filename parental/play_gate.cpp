@@ -85,6 +85,12 @@ PlayDecision gate(int category) {
                            : PlayOutcome::RefusedWeekday,
                        category, refusal_message());
     }
+    if (counts_for_day_limit(category) && day_limit_minutes() > 0) {
+        if (!play_record_available())
+            return refused(PlayOutcome::RefusedNoRecord, category, record_unavailable_words());
+        if (day_limit_used_up())
+            return refused(PlayOutcome::RefusedBudget, category, day_spent_words());
+    }
     if (budget_minutes(category) > 0) {
         // Minutes that cannot be written down cannot be counted: the budget holds by refusing.
         if (!play_record_available())
@@ -131,6 +137,10 @@ std::string closed_category_words() {
 
 std::string budget_spent_words(int category) {
     return "小朋友，今天的"_gbk + category_caption(category) + "时间用完了，去玩别的吧！"_gbk;
+}
+
+std::string day_spent_words() {
+    return "小朋友，今天玩的时间用完了，明天再来吧！"_gbk;
 }
 
 std::string record_unavailable_words() {

@@ -28,9 +28,11 @@ PlayDecision decide_resume(int category);
 // answer), or leaves what plays alone.
 bool refusal_resets_players(PlayOutcome outcome);
 
-// The words for a closed category, a spent budget and a record that cannot be kept (GBK).
+// The words for a closed category, a spent budget, the day's limit spent and a record that
+// cannot be kept (GBK).
 std::string closed_category_words();
 std::string budget_spent_words(int category);
+std::string day_spent_words();
 std::string record_unavailable_words();
 // The words while a guard is installed but does not answer (GBK).
 std::string guard_missing_words();

@@ -11,6 +11,7 @@
 #include "play_budget.h"
 #include "runtime/ini.h"
 #include "runtime/message_box.h"
+#include "runtime/notice.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "settings_file.h"
@@ -55,10 +56,21 @@ bool panel_restricts_play(const rt::Window& window) {
     if (seconds_of_day(times.start_hour, times.start_minute, times.start_second) > 0 ||
         seconds_of_day(times.end_hour, times.end_minute, times.end_second) < 86400)
         return true;
-    return any_budget() || read_end_of_play_options(window).stop_at_end;
+    return any_budget() || day_limit_minutes() > 0 || read_end_of_play_options(window).stop_at_end;
+}
+
+// The minutes before play stops mean something only while "分钟后停止" is chosen: with
+// "让当前内容播完" the box is disabled, keeping its value for when the parent changes back.
+void show_grace_box_state() {
+    rt::Window& window = shell::main_window();
+    window.control("编辑框14"_gbk).set_enabled(read_end_of_play_options(window).stop_at_end);
 }
 
 } // namespace
+
+std::string settings_saved_words() {
+    return "设置已保存"_gbk;
+}
 
 void set_uncover_action(UncoverAction action) {
     uncover_action = action;
@@ -75,6 +87,8 @@ void open_password_prompt() {
         .set_text(default_password_stored() ? "默认密码："_gbk + default_password()
                                             : std::string());
     window.control("分组框7"_gbk).show();
+    // Typing goes into the prompt at once; Return checks it, Escape puts it away.
+    window.control("编辑框10"_gbk).set_focus();
 }
 
 // The password checked by the guard, which keeps it, its back-off and the session the panel
@@ -128,6 +142,7 @@ void check_parental_password() {
     if (password_matches(stored, entry)) {
         note_right_password();
         load_parental_settings();
+        show_grace_box_state();
         window.control("编辑框12"_gbk).set_text("");
         window.control("分组框6"_gbk).show();
         window.control("分组框7"_gbk).hide();
@@ -136,8 +151,11 @@ void check_parental_password() {
         rt::Control notice = window.control("标签11"_gbk);
         notice.set_text("请设置自己的家长密码，输入两次"_gbk);
         notice.set_visible(entry == default_password());
+        // The keys act on the panel from here: Return saves, Escape closes.
         if (entry == default_password())
             window.control("编辑框7"_gbk).set_focus();
+        else
+            window.control("分组框6"_gbk).set_focus();
         return;
     }
     note_wrong_password_try();
@@ -172,6 +190,9 @@ void save_settings_from_panel() {
     }
     save_parental_settings();
     if (!window.control("分组框6"_gbk).visible()) {
+        // The panel goes away: a word over the stage says the settings were kept.
+        rt::show_notice(window.control("Flash播放器1"_gbk), settings_saved_words(),
+                        settings_saved_notice_seconds);
         close_parents_page();
         if (guarded)
             ask_guard("LOCK");
@@ -194,6 +215,14 @@ void bind_settings_panel(rt::Window& window) {
     window.bind("按钮5"_gbk, rt::ControlEvent::Click, save_settings_from_panel);
     window.bind("按钮6"_gbk, rt::ControlEvent::Click, close_settings_panel);
     window.bind("标签7"_gbk, rt::ControlEvent::LeftButtonPressed, close_settings_panel);
+    window.bind("组合框3"_gbk, rt::ControlEvent::SelectionChanged, show_grace_box_state);
+    show_grace_box_state();
+    // Return is each panel's default button, Escape its way out, as in a dialog.
+    window.bind("分组框7"_gbk, rt::ControlEvent::ReturnPressed, check_parental_password);
+    window.bind("分组框7"_gbk, rt::ControlEvent::EscapePressed,
+                [] { shell::main_window().control("分组框7"_gbk).hide(); });
+    window.bind("分组框6"_gbk, rt::ControlEvent::ReturnPressed, save_settings_from_panel);
+    window.bind("分组框6"_gbk, rt::ControlEvent::EscapePressed, close_settings_panel);
 }
 
 } // namespace parental

@@ -1,6 +1,8 @@
 // The password prompt 分组框7 and the settings panel 分组框6.
 #pragma once
 
+#include <string>
+
 namespace rt {
 class Window;
 }
@@ -19,5 +21,9 @@ void check_parental_password(); // 按钮7
 // 按钮5: saves when the new password (if any) was typed the same twice.
 void save_settings_from_panel();
 void close_settings_panel(); // 按钮6 and the close mark 标签7
+
+// What the notice over the stage says, for a few seconds, once a save has closed the panel.
+std::string settings_saved_words();
+constexpr int settings_saved_notice_seconds = 3;
 
 } // namespace parental

@@ -14,6 +14,9 @@ using namespace rt::literals;
 
 void resume_media() {
     auto media = shell::main_window().find<rt::MediaPlayer>("播放器"_gbk);
+    // An entry that could not play stays so until a new one: nothing to ask, nothing to count.
+    if (media.failed())
+        return;
     const PlaybackState& state = playback_state();
     const std::optional<int> paused_category =
         parental::meter_paused() ? parental::metered_category() : std::nullopt;

@@ -49,37 +49,42 @@ void on_background_colour_chosen() {
 }
 
 // The reading itself follows the buttons: play starts the text from its beginning when nothing
-// is being read, pause holds it, continue goes on (or starts the text again when the reading
-// ended in between, as a newly loaded entry ends it), stop ends it.
+// is being read, pause holds it, and both continue and play go on where it was held (or start
+// the text again when the reading ended in between, as a newly loaded entry ends it); stop ends
+// it.
 void read_text_box(rt::Window& window) {
     rt::speech::read_aloud(text_box(window).text());
+}
+
+void continue_reading(rt::Window& window) {
+    playback_state().reading_paused = 0;
+    window.control("暂停按钮"_gbk).set_text("暂停"_gbk);
+    if (rt::speech::state() == rt::speech::ReadingState::Paused)
+        rt::speech::resume();
+    else if (rt::speech::state() == rt::speech::ReadingState::Idle)
+        read_text_box(window);
 }
 
 void on_play() {
     rt::Window& window = shell::main_window();
     window.control("暂停按钮"_gbk).set_enabled(true);
-    if (rt::speech::state() == rt::speech::ReadingState::Idle)
+    if (playback_state().reading_paused == 1)
+        continue_reading(window);
+    else if (rt::speech::state() == rt::speech::ReadingState::Idle)
         read_text_box(window);
 }
 
+// Play stays enabled while the reading is held: a child presses 播放 to go on at least as
+// often as 继续.
 void on_pause() {
     rt::Window& window = shell::main_window();
-    PlaybackState& state = playback_state();
-    rt::Control pause_button = window.control("暂停按钮"_gbk);
-    if (state.reading_paused == 1) {
-        state.reading_paused = 0;
-        pause_button.set_text("暂停"_gbk);
-        window.control("播放按钮"_gbk).set_enabled(true);
-        if (rt::speech::state() == rt::speech::ReadingState::Paused)
-            rt::speech::resume();
-        else if (rt::speech::state() == rt::speech::ReadingState::Idle)
-            read_text_box(window);
-    } else {
-        window.control("播放按钮"_gbk).set_enabled(false);
-        pause_button.set_text("继续"_gbk);
-        state.reading_paused = 1;
-        rt::speech::pause();
+    if (playback_state().reading_paused == 1) {
+        continue_reading(window);
+        return;
     }
+    window.control("暂停按钮"_gbk).set_text("继续"_gbk);
+    playback_state().reading_paused = 1;
+    rt::speech::pause();
 }
 
 void on_stop() {

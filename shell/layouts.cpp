@@ -189,6 +189,12 @@ void add_settings_panel(rt::WindowSpec& window) {
     c.push_back(up_down("编辑框4", 229, 24, "24"));
     c.push_back(up_down("编辑框5", 277, 59, "0"));
     c.push_back(up_down("编辑框6", 325, 59, "0"));
+    // 时, 分 and 秒 after each box, in the gap its arrows leave before the next one.
+    constexpr const char* time_units[] = {"时", "分", "秒"};
+    constexpr int unit_lefts[] = {104, 152, 200, 265, 313, 361};
+    for (int i = 0; i < 6; ++i)
+        c.push_back(control(numbered("透明标签", 17 + i), ControlKind::TransparentLabel, panel,
+                            unit_lefts[i], 16, 12, 16, rt::utf8_to_gbk(time_units[i % 3])));
 
     constexpr const char* weekdays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
     for (int day = 0; day < 7; ++day)
@@ -263,7 +269,18 @@ void add_parents_page(rt::WindowSpec& window) {
     warning.foreground = {200, 0, 0};
     c.push_back(std::move(warning));
     c.push_back(control("图表1"_gbk, ControlKind::BarChart, page, 8, 28, 564, 178));
-    c.push_back(control("标签14"_gbk, ControlKind::Label, page, 8, 210, 564, 16));
+    c.push_back(control("标签14"_gbk, ControlKind::Label, page, 8, 210, 320, 16));
+    // One limit for the whole day, every category together, beside today's minutes.
+    c.push_back(control("透明标签23"_gbk, ControlKind::TransparentLabel, page, 336, 210, 52, 16,
+                        "每天一共"_gbk));
+    ControlSpec day_limit =
+        control("编辑框36"_gbk, ControlKind::UpDownEditBox, page, 390, 208, 36, 20, "0");
+    day_limit.range_min = 0;
+    day_limit.range_max = 1440;
+    day_limit.line_step = 5;
+    c.push_back(std::move(day_limit));
+    c.push_back(control("透明标签24"_gbk, ControlKind::TransparentLabel, page, 442, 210, 100, 16,
+                        "分钟（0为不限）"_gbk));
     ControlSpec latest = control("超级列表框2"_gbk, ControlKind::ListView, page, 8, 230, 564, 130);
     latest.columns = {
         {"时间"_gbk, 96}, {"时长"_gbk, 72}, {"栏目"_gbk, 76}, {"节目"_gbk, 200}, {"结果"_gbk, 100}};

@@ -15,9 +15,14 @@ std::string version_label() {
         rt::file_version_text(rt::program_directory() + "\\" + rt::program_file_name()));
 }
 
+std::string program_name() {
+    using namespace rt::literals;
+    return "蓝莓小屋"_gbk;
+}
+
 std::string main_window_caption(std::string_view label) {
     using namespace rt::literals;
-    return "蓝莓小屋"_gbk + std::string(label) + "版"_gbk;
+    return program_name() + std::string(label) + "版"_gbk;
 }
 
 } // namespace shell

@@ -2,6 +2,7 @@
 
 #include "os/kernel_library.h"
 #include "os/os.h"
+#include "qt_text.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,6 +61,14 @@ void init_application() {
     QFont font = QApplication::font();
     font.setPixelSize(12);
     QApplication::setFont(font);
+}
+
+void set_application_display_name(std::string_view gbk) {
+    QGuiApplication::setApplicationDisplayName(detail::to_qstring(gbk));
+}
+
+std::string application_display_name() {
+    return detail::to_gbk(QGuiApplication::applicationDisplayName());
 }
 
 int run_message_loop() {

@@ -45,6 +45,10 @@ void put_buttons(QMessageBox& box, MessageButtons buttons) {
     for (QAbstractButton* button : box.buttons())
         button->setText(button->text().remove(accelerator_in_brackets));
 }
+// A desktop shows a dialog's window title; one without a title of its own is the program's.
+QString window_title(std::string_view title) {
+    return title.empty() ? QApplication::applicationDisplayName() : detail::to_qstring(title);
+}
 } // namespace
 
 MessageAnswer message_box(std::string_view text, std::string_view title, MessageIcon icon,
@@ -52,10 +56,7 @@ MessageAnswer message_box(std::string_view text, std::string_view title, Message
     if (responder)
         return responder(MessageBoxCall{std::string(text), std::string(title), icon, buttons});
 
-    QMessageBox box(qt_icon(icon),
-                    title.empty() ? QApplication::applicationDisplayName()
-                                  : detail::to_qstring(title),
-                    detail::to_qstring(text));
+    QMessageBox box(qt_icon(icon), window_title(title), detail::to_qstring(text));
     put_buttons(box, buttons);
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -81,6 +82,10 @@ std::vector<std::string> message_box_button_captions(MessageButtons buttons) {
     for (QAbstractButton* button : box.buttons())
         captions.push_back(detail::to_gbk(button->text()));
     return captions;
+}
+
+std::string message_box_window_title(std::string_view title) {
+    return detail::to_gbk(window_title(title));
 }
 } // namespace testing
 

@@ -63,18 +63,36 @@ void choose_colour(ColourPicker picker, Colour colour) {
         swatch->on_changed();
 }
 
+namespace {
+// The key a character stands for: "\n" Return, "\x1b" Escape, anything else itself.
+void send_keys(QWidget* widget, const std::string& utf8) {
+    for (QChar character : QString::fromUtf8(utf8.c_str())) {
+        int key = 0;
+        QString text(character);
+        if (character == u'\n') {
+            key = Qt::Key_Return;
+            text = "\r";
+        } else if (character == u'\x1b') {
+            key = Qt::Key_Escape;
+        }
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &press);
+    }
+}
+} // namespace
+
 void type_text(Control control, const std::string& utf8) {
     QWidget* widget = impl_of(control)->widget;
     if (auto* box = dynamic_cast<detail::UpDownBox*>(widget))
         widget = box->line_edit();
-    if (!widget)
-        return;
-    for (QChar character : QString::fromUtf8(utf8.c_str())) {
-        const bool is_return = character == u'\n';
-        QKeyEvent press(QEvent::KeyPress, is_return ? Qt::Key_Return : 0, Qt::NoModifier,
-                        is_return ? QString("\r") : QString(character));
-        QApplication::sendEvent(widget, &press);
-    }
+    if (widget)
+        send_keys(widget, utf8);
+}
+
+void type_into_focus(const Window& window, const std::string& utf8) {
+    QWidget* top = window.impl()->widget;
+    QWidget* focus = top->focusWidget();
+    send_keys(focus ? focus : top, utf8);
 }
 
 } // namespace rt::testing

@@ -45,6 +45,11 @@ struct ControlImpl {
         widget->setHidden(hidden_flag || on_hidden_page);
     }
 
+    bool handles(ControlEvent event) const {
+        auto it = handlers.find(event);
+        return it != handlers.end() && it->second;
+    }
+
     void fire(ControlEvent event) const {
         auto it = handlers.find(event);
         if (it != handlers.end() && it->second)

@@ -4,6 +4,7 @@
 #include "build_settings.h"
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_state.h"
+#include "net/downloads.h"
 #include "net/service_address.h"
 #include "net/update.h"
 #include "parental/play_time_state.h"
@@ -13,12 +14,14 @@
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/ini.h"
+#include "runtime/message_box.h"
 #include "runtime/processes.h"
 #include "shell/version_label.h"
 #include "support/main_window_fixture.h"
 #include "support/program_start_fixture.h"
 #include "support/test_service.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
@@ -54,6 +57,15 @@ class StartupTest : public testsupport::ProgramStartFixture {
   protected:
     std::string settings() { return program_dir.read("peizi.ini"); }
 };
+
+// A desktop shows a dialog's window title: the program's message boxes, which have no title of
+// their own, carry the program's name rather than the program file's.
+TEST(ProgramName, DialogsAreTitledWithTheProgramsName) {
+    app::name_the_application();
+    EXPECT_EQ(rt::gbk_to_utf8(rt::application_display_name()), "蓝莓小屋");
+    EXPECT_EQ(rt::gbk_to_utf8(rt::testing::message_box_window_title("")), "蓝莓小屋");
+    EXPECT_EQ(rt::gbk_to_utf8(rt::testing::message_box_window_title("更新"_gbk)), "更新");
+}
 
 TEST_F(StartupTest, FirstRunCreatesTheRecentListAndDefaultSettingsAndStartsTheTimers) {
     // The first catalog comes from disk, even where the service has another one.
@@ -106,6 +118,21 @@ TEST_F(StartupTest, OfflineTheOpeningAnimationBesideTheProgramPlays) {
     program_dir.write("ks.swf", std::string(400, 'k'));
     window().load();
     EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+}
+
+// The single file run from a new folder: the program makes "data" beside it, so that what it
+// downloads (here the opening animation, which plays from the service meanwhile) is kept.
+TEST_F(StartupTest, AProgramInANewFolderMakesItsDataFolderAndKeepsItsDownloads) {
+    service.put("ks.swf", std::string(2000, 'k'));
+    ASSERT_FALSE(program_dir.exists("data"));
+    const int failures_before = net::download_failures();
+    window().load();
+    EXPECT_TRUE(std::filesystem::is_directory(program_dir.path() / "data"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!net::download_tasks().empty() && std::chrono::steady_clock::now() < deadline)
+        rt::PumpingWait().wait(20);
+    EXPECT_EQ(net::download_failures(), failures_before);
+    EXPECT_EQ(program_dir.read("data/ks.swf"), std::string(2000, 'k'));
 }
 
 TEST_F(StartupTest, MissingRecentListDoesNotResetExistingSettings) {

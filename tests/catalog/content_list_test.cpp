@@ -124,15 +124,20 @@ TEST_F(ContentListTest, AFillStartedDuringAnotherWinsAndTheListNeverMixes) {
     EXPECT_EQ(titles(), (std::vector<std::string>{"b1", "b2"}));
 }
 
-TEST_F(ContentListTest, RefreshWithoutAServiceCreatesAnEmptyLocalCatalogAndKeepsAnExistingOne) {
+// Without the service nothing is stored, not even an empty file that a later refresh would
+// have to replace; the category's list shows nothing rather than the previous list's rows. A
+// stored catalog stays and is shown.
+TEST_F(ContentListTest, RefreshWithoutAServiceStoresNothingAndKeepsAnExistingCatalog) {
+    int row = list().add_row();
+    list().set_cell(row, 0, "previous");
     show_list("\\data\\童话故事.ini");
-    catalog::refresh_catalog(catalog::catalog_state().current_list_path);
-    EXPECT_TRUE(program_dir.exists("data/童话故事.ini"));
-    EXPECT_EQ(program_dir.read("data/童话故事.ini"), "");
+    EXPECT_FALSE(catalog::refresh_catalog(catalog::catalog_state().current_list_path));
+    EXPECT_FALSE(program_dir.exists("data/童话故事.ini"));
+    EXPECT_FALSE(program_dir.exists("data")) << "no folder made for nothing";
     EXPECT_EQ(list().row_count(), 0);
 
     write_catalog("童话故事.ini", {"kept.swf"});
-    catalog::refresh_catalog(catalog::catalog_state().current_list_path);
+    EXPECT_FALSE(catalog::refresh_catalog(catalog::catalog_state().current_list_path));
     EXPECT_EQ(titles(), std::vector<std::string>{"kept"});
 }
 
@@ -164,15 +169,17 @@ TEST_F(RefreshTest, BodiesThatAreNotStored) {
     struct Case {
         const char* what;
         std::string body;
+        bool a_catalog;
     } cases[] = {
-        {"same length, other names", same_length_other},
-        {"holds 无法", "<html>无法找到该页</html>"_gbk},
-        {"ten bytes", "0123456789"},
-        {"empty", ""},
+        {"same length, other names", same_length_other, true},
+        {"holds 无法", "<html>无法找到该页</html>"_gbk, false},
+        {"ten bytes", "0123456789", false},
+        {"empty", "", false},
     };
     for (const Case& c : cases) {
         service.put("童话故事.ini", c.body);
-        catalog::refresh_catalog(catalog::catalog_state().current_list_path);
+        EXPECT_EQ(catalog::refresh_catalog(catalog::catalog_state().current_list_path), c.a_catalog)
+            << c.what;
         EXPECT_EQ(local(), before) << c.what;
         EXPECT_EQ(titles(), std::vector<std::string>{"xyz"}) << c.what;
     }
@@ -238,7 +245,7 @@ TEST_F(ContentListTest, AnErrorPageNeverReplacesTheLocalCatalog) {
     const std::string page = "<html><body>" + std::string(200, 'e') + "</body></html>";
     for (int status : {404, 500, 403, 503}) {
         responder.answer(status, page);
-        catalog::refresh_catalog(catalog::catalog_state().current_list_path);
+        EXPECT_FALSE(catalog::refresh_catalog(catalog::catalog_state().current_list_path));
         EXPECT_EQ(program_dir.read("data/童话故事.ini"), before) << status;
         EXPECT_EQ(titles(), std::vector<std::string>{"kept"}) << status;
     }

@@ -23,6 +23,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <iterator>
 #include <filesystem>
 
 using namespace rt::literals;
@@ -489,3 +491,71 @@ TEST_F(LockHoldsTest, TheDefaultPasswordSavesNoRestriction) {
 }
 
 } // namespace
+
+// One limit for the whole day, across every category: once today's minutes are spent, any new
+// entry is refused with its own words, whatever its category, while what plays goes on and the
+// parenting topics still play.
+TEST_F(LockHoldsTest, TheDaysLimitRefusesEveryCategoryButTheTopics) {
+    control("编辑框36").set_text("3");
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    pass(100);
+    play_from("\\data\\中文儿歌.ini", "拍手歌.txt");
+    pass(60);
+    play_from("\\data\\学习数学.ini", "数数.txt");
+    EXPECT_TRUE(messages.empty()) << "2:40 of 3 minutes played";
+    pass(20);
+    struct Case {
+        const char* list;
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {"\\data\\儿童故事.ini", "小兔.txt", true},
+        {"\\data\\MTV.ini", "歌.txt", true},
+        {"\\data\\学习数学.ini", "加法.txt", true},
+        {"\\data\\新生儿免疫接种.ini", "接种.txt", false}, // a parenting topic
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        play_from(c.list, c.name);
+        EXPECT_EQ(message_texts(),
+                  c.refused ? std::vector<std::string>{"小朋友，今天玩的时间用完了，明天再来吧！"}
+                            : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(entries().back().outcome,
+                  c.refused ? parental::PlayOutcome::RefusedBudget : parental::PlayOutcome::Played)
+            << c.name;
+    }
+    EXPECT_EQ(rt::ini_read(parental::settings_file_path(), "家长选项"_gbk, "每日总分钟"_gbk), "0")
+        << "not saved yet";
+    parental::save_parental_settings();
+    EXPECT_EQ(rt::ini_read(parental::settings_file_path(), "家长选项"_gbk, "每日总分钟"_gbk), "3");
+
+    // Its box stands on the page beside today's minutes, in a row, within the page.
+    const char* row[] = {"标签14", "透明标签23", "编辑框36", "透明标签24"};
+    for (size_t i = 1; i < std::size(row); ++i) {
+        EXPECT_LE(control(row[i - 1]).left() + control(row[i - 1]).width(), control(row[i]).left())
+            << row[i - 1] << " runs into " << row[i];
+        EXPECT_LT(std::abs(control(row[i]).top() - control(row[0]).top()), 4) << row[i];
+    }
+    EXPECT_LE(control(row[3]).left() + control(row[3]).width(), control("分组框8").width());
+}
+
+// What plays when the day's minutes run out ends as at a category's budget: here the stop
+// chosen with no grace, the day's own words and the opening animation.
+TEST_F(LockHoldsTest, TheDaysLimitEndsWhatPlaysLikeABudget) {
+    control("编辑框36").set_text("2");
+    find<rt::ComboBox>("组合框3").set_selected(1);
+    control("编辑框14").set_text("0");
+    play_from("\\data\\休闲游戏.ini", "拼图.swf", std::string(400, 's'));
+    pass(60);
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    pass(50);
+    tick();
+    EXPECT_TRUE(messages.empty());
+    pass(20);
+    tick();
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"小朋友，今天玩的时间用完了，明天再来吧！"});
+    EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+    EXPECT_EQ(parental::metered_category(), std::nullopt);
+}

@@ -1,13 +1,19 @@
 // The password prompt and the settings panel behind it.
 #include "build_settings.h"
 #include "catalog/category_buttons.h"
+#include "catalog/search_box.h"
+#include "parental/parents_page.h"
 #include "parental/password.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_file.h"
 #include "parental/settings_panel.h"
 #include "runtime/ini.h"
+#include "runtime/notice.h"
 #include "support/main_window_fixture.h"
+
+#include <cstdlib>
+#include <functional>
 
 using namespace rt::literals;
 
@@ -24,6 +30,10 @@ class PasswordGateTest : public testsupport::MainWindowFixture {
         click("按钮3");
         control("编辑框10").set_text(password);
         click("按钮7");
+    }
+    void TearDown() override {
+        rt::hide_notice(); // a save's notice would outlive the test
+        MainWindowFixture::TearDown();
     }
     bool panel_open() { return control("分组框6").visible(); }
     bool prompt_open() { return control("分组框7").visible(); }
@@ -205,4 +215,163 @@ TEST_F(PasswordGateTest, APasswordTypedDifferentlyTwiceSavesNothing) {
     EXPECT_FALSE(panel_open()) << "a password typed differently twice was taken";
     enter("907184");
     EXPECT_TRUE(panel_open()) << "the old password no longer opens";
+}
+
+// The keys a parent reaches for: Return is the default button of the prompt, the panel and the
+// parents' page; Escape puts away the one in front (the page before the panel under it) and
+// the search box. Each key goes to the control that has the focus, as the keyboard sends it.
+class PanelKeysTest : public PasswordGateTest {
+  protected:
+    void bind_handlers(rt::Window& window) override {
+        PasswordGateTest::bind_handlers(window);
+        parental::bind_parents_page(window);
+        catalog::bind_search_box(window);
+        control("编辑框7").set_text("246810");
+        control("编辑框12").set_text("246810");
+        parental::save_parental_settings();
+    }
+    void keys(const std::string& typed) { rt::testing::type_into_focus(window(), typed); }
+    bool page_open() { return control("分组框8").visible(); }
+    std::string saved_start_hour() {
+        return rt::ini_read(parental::settings_file_path(), "运行时间"_gbk, "开始时间-小时"_gbk);
+    }
+};
+
+TEST_F(PanelKeysTest, ReturnIsTheDefaultButtonAndEscapeCancels) {
+    // What is shown: the prompt, the panel, the parents' page, the search box.
+    struct Shown {
+        bool prompt, panel, page, search;
+        bool operator==(const Shown&) const = default;
+    };
+    auto shown = [this] {
+        return Shown{prompt_open(), panel_open(), page_open(), control("图片框2").visible()};
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> before; // a click or a change, as the parent makes it
+        Shown before_keys;
+        std::string keys;
+        Shown after;
+        const char* start_hour_saved;
+    } steps[] = {
+        {"a wrong password, Return",
+         [this] { click("按钮3"); },
+         {1, 0, 0, 0},
+         "135\n",
+         {0, 0, 0, 0},
+         "0"},
+        {"the prompt, Escape",
+         [this] { click("按钮3"); },
+         {1, 0, 0, 0},
+         "24\x1b",
+         {0, 0, 0, 0},
+         "0"},
+        {"the password, Return",
+         [this] { click("按钮3"); },
+         {1, 0, 0, 0},
+         "246810\n",
+         {0, 1, 0, 0},
+         "0"},
+        {"the panel, Escape", [] {}, {0, 1, 0, 0}, "\x1b", {0, 0, 0, 0}, "0"},
+        {"the panel changed, Return",
+         [this] {
+             enter("246810");
+             control("编辑框1").set_text("7");
+         },
+         {0, 1, 0, 0},
+         "\n",
+         {0, 0, 0, 0},
+         "7"},
+        {"the page, Escape",
+         [this] {
+             enter("246810");
+             click("按钮9");
+         },
+         {0, 1, 1, 0},
+         "\x1b",
+         {0, 1, 0, 0},
+         "7"},
+        {"the panel under it, Escape", [] {}, {0, 1, 0, 0}, "\x1b", {0, 0, 0, 0}, "7"},
+        {"the page changed, Return",
+         [this] {
+             enter("246810");
+             click("按钮9");
+             control("编辑框1").set_text("8");
+         },
+         {0, 1, 1, 0},
+         "\n",
+         {0, 0, 0, 0},
+         "8"},
+        {"the search box, Escape",
+         [this] { click("按钮1"); },
+         {0, 0, 0, 1},
+         "\x1b",
+         {0, 0, 0, 0},
+         "8"},
+    };
+    for (const Step& step : steps) {
+        messages.clear();
+        step.before();
+        ASSERT_EQ(shown(), step.before_keys) << step.what;
+        keys(step.keys);
+        EXPECT_EQ(shown(), step.after) << step.what;
+        EXPECT_EQ(saved_start_hour(), step.start_hour_saved) << step.what;
+        // Only the wrong password is answered with a message.
+        EXPECT_EQ(messages.size(), step.keys == "135\n" ? 1u : 0u) << step.what;
+    }
+}
+
+// The six time boxes read as times: 时, 分 and 秒 stand after each, between it (with its
+// arrows) and whatever comes next on the row.
+TEST_F(PasswordGateTest, TheTimeBoxesCarryTheirUnits) {
+    struct Row {
+        const char* box;
+        const char* mark;
+        const char* unit;
+        const char* next; // the control to the right on the row
+    } rows[] = {
+        {"编辑框1", "透明标签17", "时", "编辑框2"},   {"编辑框2", "透明标签18", "分", "编辑框3"},
+        {"编辑框3", "透明标签19", "秒", "透明标签5"}, {"编辑框4", "透明标签20", "时", "编辑框5"},
+        {"编辑框5", "透明标签21", "分", "编辑框6"},   {"编辑框6", "透明标签22", "秒", "标签7"},
+    };
+    control("分组框6").show();
+    for (const Row& row : rows) {
+        rt::Control box = control(row.box), mark = control(row.mark), next = control(row.next);
+        EXPECT_EQ(rt::gbk_to_utf8(mark.text()), row.unit) << row.mark;
+        EXPECT_TRUE(mark.visible()) << row.mark;
+        EXPECT_GE(mark.left(), box.left() + box.width()) << row.mark << " over " << row.box;
+        EXPECT_LE(mark.left() + mark.width(), next.left()) << row.mark << " over " << row.next;
+        EXPECT_LT(std::abs(mark.top() - box.top()), 4) << row.mark << " off the row";
+    }
+}
+
+// The minutes before play stops are asked for only while "分钟后停止" is chosen; after 确定 a
+// notice says the settings were saved, and a refused save says nothing of the kind.
+TEST_F(PasswordGateTest, TheGraceBoxFollowsTheChoiceAndASaveIsConfirmed) {
+    parental::save_parental_settings();
+    enter("907184");
+    auto grace_enabled = [this] { return control("编辑框14").enabled(); };
+    EXPECT_FALSE(grace_enabled()) << "让当前内容播完 is the default";
+    rt::testing::choose_item(find<rt::ComboBox>("组合框3"), 1);
+    EXPECT_TRUE(grace_enabled());
+    rt::testing::choose_item(find<rt::ComboBox>("组合框3"), 0);
+    EXPECT_FALSE(grace_enabled());
+
+    // Loaded from the file as the panel opens.
+    rt::ini_write(parental::settings_file_path(), "家长选项"_gbk, "到点以后"_gbk, "分钟后停止"_gbk);
+    enter("907184");
+    EXPECT_TRUE(grace_enabled());
+
+    // A new password typed differently twice: refused, nothing said to be saved.
+    control("编辑框7").set_text("111111");
+    control("编辑框12").set_text("222222");
+    click("按钮5");
+    EXPECT_TRUE(panel_open());
+    EXPECT_NE(rt::gbk_to_utf8(rt::notice_text()), "设置已保存");
+    control("编辑框7").set_text("246810");
+    control("编辑框12").set_text("246810");
+    click("按钮5");
+    EXPECT_FALSE(panel_open());
+    EXPECT_EQ(rt::gbk_to_utf8(rt::notice_text()), "设置已保存");
+    rt::hide_notice();
 }

@@ -20,6 +20,7 @@
 #include "support/main_window_fixture.h"
 #include "support/play_from_list.h"
 
+#include <cmath>
 #include <csignal>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -64,6 +65,12 @@ class PlayRecordTest : public testsupport::MainWindowFixture {
         rt::testing::set_monotonic_clock(now_ms);
         rt::LocalDateTime later = rt::date_time_at(rt::seconds_since_1970(wall) + minutes * 60);
         wall = later;
+        rt::testing::set_local_clock(wall);
+    }
+    void pass_seconds(int seconds) {
+        now_ms += seconds * 1000LL;
+        rt::testing::set_monotonic_clock(now_ms);
+        wall = rt::date_time_at(rt::seconds_since_1970(wall) + seconds);
         rt::testing::set_local_clock(wall);
     }
     // Shows a category's list (as its button would) and double-clicks a text entry of it.
@@ -182,6 +189,38 @@ TEST_F(PlayRecordTest, MoreTimeIsGrantedOnlyBehindThePassword) {
     EXPECT_TRUE(parental::budget_used_up(1));
     click("按钮9");
     EXPECT_FALSE(control("分组框8").visible());
+}
+
+// The chart's figure above today's bar and the text under it round the same seconds the same
+// way: to the nearest minute, a half minute up.
+TEST_F(PlayRecordTest, TheChartAndTheTextGiveTodaysMinutesAlike) {
+    enter_password();
+    click("按钮9");
+    struct Step {
+        const char* list;
+        const char* name;
+        int seconds;
+        long total_minutes; // after this step
+    } steps[] = {
+        {"\\data\\儿童故事.ini", "小熊.txt", 4 * 60 + 20, 4},   // 4:20 in all
+        {"\\data\\中文儿歌.ini", "拍手歌.txt", 4 * 60 + 20, 9}, // 8:40
+        {"\\data\\中文儿歌.ini", "摇篮曲.txt", 110, 11},        // 10:30
+        {"\\data\\儿童故事.ini", "小兔.txt", 29, 11},           // 10:59
+    };
+    int played = 0;
+    for (const Step& step : steps) {
+        play_from(step.list, step.name);
+        pass_seconds(step.seconds);
+        played += step.seconds;
+        click("按钮9"); // shows the page afresh
+        const double chart_minutes = find<rt::BarChart>("图表1").column_total(13);
+        EXPECT_NEAR(chart_minutes, played / 60.0, 1e-9) << played;
+        EXPECT_EQ(std::lround(chart_minutes), step.total_minutes) << played;
+        EXPECT_EQ(rt::gbk_to_utf8(control("标签14").text()),
+                  "今天一共玩了 " + std::to_string(step.total_minutes) +
+                      " 分钟，今天开放 1440 分钟")
+            << played;
+    }
 }
 
 // A scripted day: two stories and a song, the last story refused outside the window; the rows,

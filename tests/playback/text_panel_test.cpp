@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 using namespace rt::literals;
 
@@ -150,7 +151,7 @@ TEST_F(TextPanelTest, ReadingButtonsFollowTheirStateTable) {
     enum State { Ready, Paused, Stopped };
     const ButtonState shown[] = {
         {0, true, true, "暂停"},  // Ready
-        {1, false, true, "继续"}, // Paused
+        {1, true, true, "继续"},  // Paused: play goes on as 继续 does
         {0, true, false, "暂停"}, // Stopped
     };
     auto enter = [this](State state) {
@@ -168,8 +169,8 @@ TEST_F(TextPanelTest, ReadingButtonsFollowTheirStateTable) {
         {Ready, "暂停按钮", Paused},    {Paused, "暂停按钮", Ready},
         {Ready, "停止按钮", Stopped},   {Paused, "停止按钮", Stopped},
         {Stopped, "停止按钮", Stopped}, {Stopped, "播放按钮", Ready},
-        {Ready, "播放按钮", Ready},     {Paused, "播放按钮", Paused}, // play is disabled
-        {Stopped, "暂停按钮", Stopped},                               // pause is disabled
+        {Ready, "播放按钮", Ready},     {Paused, "播放按钮", Ready},
+        {Stopped, "暂停按钮", Stopped}, // pause is disabled
     };
     const char* state_names[] = {"Ready", "Paused", "Stopped"};
     for (const Row& row : rows) {
@@ -224,6 +225,58 @@ TEST_F(TextPanelTest, TheButtonsReadTheTextAloud) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A reading of the text box from play to its end, with the buttons pressed in between (each,
+// while the reading is heard, after a moment of it): the samples it handed the output in all,
+// and those handed before the first press.
+struct ReadingSamples {
+    std::int64_t in_all = 0;
+    std::int64_t before_first_press = 0;
+};
+ReadingSamples samples_of_reading(const std::vector<const char*>& presses_in_between,
+                                  const std::function<void(const char*)>& click) {
+    const std::int64_t before = rt::testing::speech_samples_played();
+    ReadingSamples samples;
+    click("播放按钮");
+    for (const char* button : presses_in_between) {
+        const std::int64_t heard = rt::testing::speech_samples_played();
+        if (rt::speech::state() == ReadingState::Reading) {
+            EXPECT_TRUE(run_until([heard] { return rt::testing::speech_samples_played() > heard; }))
+                << "silent before " << button;
+        }
+        if (samples.before_first_press == 0)
+            samples.before_first_press = rt::testing::speech_samples_played() - before;
+        click(button);
+    }
+    EXPECT_TRUE(run_until([] { return rt::speech::state() == ReadingState::Idle; }))
+        << "the reading never ended";
+    samples.in_all = rt::testing::speech_samples_played() - before;
+    return samples;
+}
+
+// Pause then play (or 继续) goes on where the reading was held: the whole reading hands the
+// output as many samples as one never held, not the held part again.
+TEST_F(TextPanelTest, PlayOrContinueAfterPauseGoesOnWhereTheReadingWasHeld) {
+    text_box().set_text(rt::utf8_to_gbk(story));
+    auto press = [this](const char* button) { click(button); };
+    const std::int64_t whole = samples_of_reading({}, press).in_all;
+    ASSERT_GT(whole, 0) << "no sound at all";
+    struct Case {
+        const char* what;
+        std::vector<const char*> presses;
+    } cases[] = {
+        {"暂停, 播放", {"暂停按钮", "播放按钮"}},
+        {"暂停, 继续", {"暂停按钮", "暂停按钮"}},
+        {"暂停, 播放, 暂停, 播放", {"暂停按钮", "播放按钮", "暂停按钮", "播放按钮"}},
+    };
+    for (const Case& c : cases) {
+        const ReadingSamples reading = samples_of_reading(c.presses, press);
+        EXPECT_LT(reading.before_first_press, whole)
+            << c.what << ": held after the whole was handed";
+        EXPECT_NEAR(double(reading.in_all), double(whole), whole * 0.02) << c.what;
+        EXPECT_EQ(buttons(), (ButtonState{0, true, true, "暂停"})) << c.what;
+    }
+}
+
 // Reading aloud is as loud as the demo videos at the same master volume: the songs under them
 // sound at about 0.17 RMS (full scale 1). At the engine's default level the reading stood 4 dB
 // under them.
@@ -252,7 +305,7 @@ TEST_F(TextPanelTest, AnotherEntryEndsTheReadingAndContinueReadsTheNewText) {
 
     playback::play_item(rt::program_directory() + "\\data\\新.txt"_gbk);
     EXPECT_EQ(rt::speech::state(), ReadingState::Idle);
-    EXPECT_EQ(buttons(), (ButtonState{1, false, true, "继续"})) << "the buttons keep their states";
+    EXPECT_EQ(buttons(), (ButtonState{1, true, true, "继续"})) << "the buttons keep their states";
 
     click("暂停按钮"); // 继续
     EXPECT_EQ(rt::speech::state(), ReadingState::Reading);

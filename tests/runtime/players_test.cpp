@@ -117,11 +117,18 @@ TEST_F(PlayersTest, MediaPlayersTransportBarPausesWindsAndStops) {
 }
 
 // Whatever cannot play says so once: a missing file, bytes no decoder takes, an address of a
-// kind the player never opens.
+// kind the player never opens. It stays failed until a new address: ▶ on its bar (pressed
+// twice, and the program's own play) neither asks the program nor shows ❚❚ or moving notes.
 TEST_F(PlayersTest, MediaPlayerSaysWhenItCannotPlay) {
     auto media = window->find<rt::MediaPlayer>("media");
     int failures = 0;
+    int play_presses = 0;
     window->bind("media", rt::ControlEvent::Failed, [&] { ++failures; });
+    window->bind("media", rt::ControlEvent::PlayPressed, [&] {
+        ++play_presses;
+        media.play();
+    });
+    media.set_title_card("坏了的歌"_gbk, "");
     program_dir.write("data/damaged.mp3", std::string(3000, '\x5a'));
     for (const std::string& address :
          {rt::program_directory() + "\\data\\missing.mp3",
@@ -135,7 +142,25 @@ TEST_F(PlayersTest, MediaPlayerSaysWhenItCannotPlay) {
         EXPECT_EQ(media.position_ms(), 0);
         QCoreApplication::processEvents();
         EXPECT_EQ(failures, 1) << address;
+
+        rt::testing::press_play_pause(media);
+        rt::testing::press_play_pause(media);
+        media.play();
+        // The player would have gone to playing at once; give its events a turn.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(play_presses, 0) << address;
+        EXPECT_FALSE(media.playing()) << address;
+        EXPECT_FALSE(rt::testing::transport_shows_pause(media)) << address;
+        EXPECT_FALSE(media.title_card_moving()) << address;
+        EXPECT_TRUE(media.failed()) << address;
     }
+    media.set_url(demo_file("蓝莓跳跳歌.mp3"));
+    EXPECT_FALSE(media.failed());
+    rt::testing::press_play_pause(media);
+    EXPECT_EQ(play_presses, 1) << "a new entry plays again";
+    EXPECT_TRUE(wait_until([&] { return media.position_ms() > 200; }));
+    EXPECT_TRUE(rt::testing::transport_shows_pause(media));
+    EXPECT_TRUE(media.title_card_moving());
     media.set_url("");
     EXPECT_FALSE(media.failed());
 }

@@ -20,11 +20,14 @@ enum class ControlEvent {
     PositionChanged,
     ColourChanged,
     LeftButtonPressed,
-    ReturnPressed, // the Return key in a one-line edit box
+    ReturnPressed, // the Return key in a one-line edit box, or inside a panel (group or picture
+                   // box) where no control of it took the key
+    EscapePressed, // the Escape key inside a panel where no control of it took the key
     Tick,
-    Failed,      // a player could not open or decode what it was given
-    PlayPressed, // the media player's play button, pressed while paused or stopped
+    Failed,          // a player could not open or decode what it was given
+    PlayPressed,     // the media player's play button, pressed while paused or stopped
     PlaybackChanged, // the media player began playing, paused, stopped or reached the end
+    Toggled,         // a check box was ticked or cleared, by the user or the program
 };
 
 // A light handle to a control of a window; valid while the window lives. The typed handles
@@ -53,6 +56,10 @@ class Control {
     void hide() { set_visible(false); }
     bool enabled() const;
     void set_enabled(bool enabled);
+    // Drawn faded, as a disabled control looks, while it still answers clicks: for a choice
+    // that is closed but should still say why when pressed.
+    void set_faded(bool faded);
+    bool faded() const;
     // Keyboard input goes to this control (once its window is active).
     void set_focus();
     bool has_focus() const;

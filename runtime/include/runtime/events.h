@@ -3,11 +3,17 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace rt {
 
 // Creates the application object once. Call before any window exists.
 void init_application();
+// The name (GBK) the desktop shows for the program: its dialogs' titles, its windows' names in
+// the task bar. Until set, the program file's short name.
+void set_application_display_name(std::string_view gbk);
+std::string application_display_name();
 // Runs the message loop until end_process() or quit; returns the exit code.
 int run_message_loop();
 // Lets the GUI thread handle what is pending (paints, clicks, timers, posted work). Called

@@ -19,7 +19,8 @@ struct MessageBoxCall {
     MessageButtons buttons = MessageButtons::Ok;
 };
 
-// Shows a modal message box and returns the answer.
+// Shows a modal message box and returns the answer. A box without a title of its own carries
+// the application's display name (set_application_display_name) as its window title.
 MessageAnswer message_box(std::string_view text, std::string_view title = {},
                           MessageIcon icon = MessageIcon::None,
                           MessageButtons buttons = MessageButtons::Ok);
@@ -30,6 +31,8 @@ using MessageBoxResponder = std::function<MessageAnswer(const MessageBoxCall&)>;
 void set_message_box_responder(MessageBoxResponder responder);
 // The captions (GBK) of the buttons a box with these buttons shows, in the box's own order.
 std::vector<std::string> message_box_button_captions(MessageButtons buttons);
+// The window title (GBK) a box with this title shows.
+std::string message_box_window_title(std::string_view title);
 } // namespace testing
 
 } // namespace rt

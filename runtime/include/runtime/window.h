@@ -87,8 +87,10 @@ void fire_timer(Timer timer);
 void choose_item(ComboBox combo, int index);            // as a pick from the drop-down list
 void choose_colour(ColourPicker picker, Colour colour); // as a pick in the colour dialog
 // Types the text (UTF-8) into an edit box key by key, as a user at the keyboard would; input
-// rules of the box apply, and "\n" is the Return key.
+// rules of the box apply, "\n" is the Return key and "\x1b" the Escape key.
 void type_text(Control control, const std::string& utf8);
+// The same keys, to whatever control has the window's focus (the window itself when none has).
+void type_into_focus(const Window& window, const std::string& utf8);
 } // namespace testing
 
 } // namespace rt

@@ -48,6 +48,8 @@ QWidget* create_check_box(ControlImpl& control, const ControlSpec& spec, QWidget
     auto* box = new QCheckBox(caption_text(spec.text), parent);
     box->setChecked(spec.checked);
     connect_click(control, box);
+    QObject::connect(box, &QCheckBox::toggled, box,
+                     [&control] { control.fire(ControlEvent::Toggled); });
     return box;
 }
 
@@ -64,7 +66,7 @@ constexpr ControlKindOps kinds[] = {
     {ControlKind::SuperButton, create_super_button, button_text, set_button_text,
      event_bit(ControlEvent::Click)},
     {ControlKind::CheckBox, create_check_box, button_text, set_button_text,
-     event_bit(ControlEvent::Click)},
+     event_bit(ControlEvent::Click) | event_bit(ControlEvent::Toggled)},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // What every control handle can do, whatever its kind.
 #include "control_kind.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -70,6 +71,23 @@ void Control::set_enabled(bool enabled) {
     if (impl_->widget)
         impl_->widget->setEnabled(enabled);
 }
+void Control::set_faded(bool faded) {
+    QWidget* widget = impl_->widget;
+    if (!widget || faded == this->faded())
+        return;
+    if (faded) {
+        constexpr double faded_opacity = 0.35;
+        auto* effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(faded_opacity);
+        widget->setGraphicsEffect(effect); // the widget owns it
+    } else {
+        widget->setGraphicsEffect(nullptr); // deletes it
+    }
+}
+bool Control::faded() const {
+    return impl_->widget && qobject_cast<QGraphicsOpacityEffect*>(impl_->widget->graphicsEffect());
+}
+
 void Control::set_focus() {
     if (impl_->widget)
         impl_->widget->setFocus(Qt::OtherFocusReason);

@@ -67,19 +67,23 @@ void update_card(MediaState& state) {
     state.card->set_title(state.title, state.card_colour);
     state.card->setVisible(card);
     state.video->setVisible(!card);
-    state.card->set_moving(card && state.player->playbackState() == QMediaPlayer::PlayingState);
+    state.card->set_moving(card && !state.failed &&
+                           state.player->playbackState() == QMediaPlayer::PlayingState);
 }
 
-// Says once that the media set last cannot play; the bar shows play again and the card keeps
-// still.
+// Says once that the media set last cannot play; the bar shows play again, disabled, and the
+// card keeps still until a new address.
 void report_failure(MediaState& state) {
     if (state.failed)
         return;
     state.failed = true;
+    if (state.bar)
+        state.bar->set_failed(true);
     // Said before the player stops, so that whoever listens to both hears the failure first.
     state.control->fire(ControlEvent::Failed);
     if (state.player)
         state.player->stop();
+    update_card(state);
 }
 
 // The player and its video widget start the media framework, which on its first run scans
@@ -151,6 +155,8 @@ void MediaPlayer::set_url(std::string_view address) {
     state.url = std::string(address);
     state.frames_shown = 0;
     state.failed = false;
+    if (state.bar)
+        state.bar->set_failed(false);
     if (address.empty() && !state.player)
         return;
     const QUrl source = address.empty() ? QUrl() : detail::media_url(address);
@@ -166,7 +172,12 @@ std::string MediaPlayer::url() const {
 }
 
 void MediaPlayer::play() {
-    detail::ensure_player(detail::media(impl_))->play();
+    detail::MediaState& state = detail::media(impl_);
+    // What failed stays failed until a new address: playing it again would only show the bar
+    // and the card as if it played.
+    if (state.failed)
+        return;
+    detail::ensure_player(state)->play();
 }
 
 void MediaPlayer::stop() {

@@ -86,10 +86,20 @@ QString TransportBar::time_text() const {
 }
 
 bool TransportBar::shows_pause() const {
-    return player_->playbackState() == QMediaPlayer::PlayingState;
+    return !failed_ && player_->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void TransportBar::set_failed(bool failed) {
+    failed_ = failed;
+    for (QWidget* part : {static_cast<QWidget*>(play_pause_), static_cast<QWidget*>(stop_),
+                          static_cast<QWidget*>(position_)})
+        part->setEnabled(!failed);
+    show_state();
 }
 
 void TransportBar::press_play_pause() {
+    if (failed_)
+        return; // nothing to play until a new entry
     if (player_->playbackState() == QMediaPlayer::PlayingState)
         player_->pause();
     else if (on_play_pressed)
@@ -97,11 +107,13 @@ void TransportBar::press_play_pause() {
 }
 
 void TransportBar::press_stop() {
-    player_->stop();
+    if (!failed_)
+        player_->stop();
 }
 
 void TransportBar::move_to(int seconds) {
-    player_->setPosition(static_cast<qint64>(seconds) * 1000);
+    if (!failed_)
+        player_->setPosition(static_cast<qint64>(seconds) * 1000);
 }
 
 } // namespace rt::detail

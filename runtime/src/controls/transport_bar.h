@@ -18,6 +18,10 @@ class TransportBar : public QWidget {
     // Called when the child presses play while the media is paused or stopped.
     std::function<void()> on_play_pressed;
 
+    // A media that failed cannot be played, wound or stopped: the bar's parts are disabled
+    // and play shows as play until a new address clears it.
+    void set_failed(bool failed);
+
     // For tests: what the bar shows.
     QString time_text() const;
     bool shows_pause() const;
@@ -30,6 +34,7 @@ class TransportBar : public QWidget {
     void show_position(qint64 position_ms);
 
     QMediaPlayer* player_;
+    bool failed_ = false;
     QPushButton* play_pause_;
     QPushButton* stop_;
     QSlider* position_;

@@ -18,6 +18,7 @@ class MediaPlayer : public Control {
     static constexpr ControlKind kinds[] = {ControlKind::MediaPlayer};
     void set_url(std::string_view address);
     std::string url() const;
+    // Plays nothing once the media set last has failed, until a new address is set.
     void play();
     void stop();
     // Stretches video to the player's face; off keeps the picture's proportions.
@@ -34,7 +35,7 @@ class MediaPlayer : public Control {
     void set_title_card(std::string_view title, std::string_view colour_of);
     bool title_card_shown() const;
     bool title_card_moving() const;
-    // Whether the media set last could not be opened or decoded.
+    // Whether the media set last could not be opened or decoded; its bar then stays disabled.
     bool failed() const;
     // Whether it played to its end.
     bool ended() const;
