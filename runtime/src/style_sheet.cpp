@@ -297,7 +297,12 @@ std::string applied_style_sheet() {
 }
 
 ControlPicture control_picture(Control control) {
-    const QImage image = control.impl()->widget->grab().toImage();
+    // As the control shows on its window: grabbed through its parent, so that what the parent
+    // lays over it when painting (an opacity effect, say) is in the picture too.
+    QWidget* widget = control.impl()->widget;
+    QWidget* parent = widget->parentWidget();
+    const QImage image =
+        (parent ? parent->grab(widget->geometry()) : widget->grab()).toImage();
     ControlPicture picture{image.width(), image.height(), {}};
     picture.pixels.reserve(static_cast<size_t>(image.width() * image.height()));
     for (int y = 0; y < image.height(); ++y)
