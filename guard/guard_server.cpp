@@ -83,6 +83,8 @@ bool serve(GuardCore& core, const std::string& socket_path, const ServerLimits& 
             watched.push_back({client.fd, POLLIN, 0});
         poll(watched.data(), watched.size(), 500);
         const std::int64_t now = now_ms();
+        // Clients accepted below were not polled: they have no events in `watched` yet.
+        const size_t polled = clients.size();
 
         if (watched[0].revents & POLLIN) {
             while (true) {
@@ -110,7 +112,7 @@ bool serve(GuardCore& core, const std::string& socket_path, const ServerLimits& 
         // From the back, so that dropping a client leaves the indexes before it valid.
         for (size_t index = clients.size(); index-- > 0;) {
             Client& client = clients[index];
-            const short events = watched[index + 1].revents;
+            const short events = index < polled ? watched[index + 1].revents : 0;
             bool keep = true;
             if (events & (POLLIN | POLLHUP | POLLERR)) {
                 char bytes[4096];
