@@ -18,6 +18,9 @@ stop_started() {
             tail -n 20 "$xvfb_log" >&2 || true
         fi
         kill "$started_xvfb" 2>/dev/null || true
+        # Xvfb removes its socket as it ends: a run started before that could take the same
+        # display and have its socket removed under it.
+        wait "$started_xvfb" 2>/dev/null || true
         rm -f "$xvfb_log"
     fi
     if [ -n "$started_pulse" ]; then

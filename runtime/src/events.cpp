@@ -107,7 +107,12 @@ void end_process(int exit_code) {
     // process ends here without running the libraries' exit handlers: the sound server
     // engine of the media library stops its thread from one of them and can abort there.
     std::fflush(nullptr);
+    os::end_descendant_processes();
     std::_Exit(exit_code);
+}
+
+void end_helper_processes() {
+    os::end_descendant_processes();
 }
 
 struct PumpingWait::State {

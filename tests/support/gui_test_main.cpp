@@ -17,5 +17,8 @@ int main(int argc, char** argv) {
     if (__lsan_do_leak_check)
         __lsan_do_leak_check();
     std::fflush(nullptr);
+    // The browser engine's helpers would outlive the test holding its output open, and the
+    // test runner would wait for them.
+    rt::end_helper_processes();
     std::_Exit(result);
 }

@@ -24,6 +24,9 @@ void post_to_gui(std::function<void()> work);
 // Ends the process at once with this exit code. Under a test's hook it only records the code
 // and returns, so callers return right after calling it.
 void end_process(int exit_code);
+// Ends the helper processes the program started (the browser engine's), which would outlive
+// it; end_process does this itself, a test's own end calls it.
+void end_helper_processes();
 
 // A wait on the GUI thread that keeps handling window events (timers, clicks, posted work)
 // until another thread calls finish() or the time-out, counted from the start of wait(),

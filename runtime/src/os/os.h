@@ -33,5 +33,8 @@ std::int64_t boot_clock_ms();
 std::int64_t awake_clock_ms();
 // The kernel's id of this boot; empty when it cannot be read.
 std::string boot_id();
+// Kills every process descended from this one (the browser engine's helpers): a helper that
+// outlives the program keeps its name, and whatever it inherited, such as an output pipe.
+void end_descendant_processes();
 
 } // namespace rt::os

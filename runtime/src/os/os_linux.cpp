@@ -3,12 +3,15 @@
 #include "descriptor_io_linux.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +118,38 @@ std::int64_t awake_clock_ms() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void end_descendant_processes() {
+    // Parents by process, from /proc/PID/stat ("pid (name) state ppid ..."; the name may hold
+    // spaces and brackets, so the fields are read after its last ')').
+    std::map<pid_t, pid_t> parent_of;
+    std::error_code unreadable;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", unreadable)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2)
+            parent_of[static_cast<pid_t>(std::stol(name))] = parent;
+    }
+    std::set<pid_t> ours{getpid()};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : parent_of)
+            if (ours.count(parent) && ours.insert(pid).second)
+                grew = true;
+    }
+    ours.erase(getpid());
+    for (pid_t pid : ours)
+        kill(pid, SIGKILL);
 }
 
 std::string boot_id() {
