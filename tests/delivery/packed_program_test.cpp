@@ -81,6 +81,8 @@ std::map<std::string, FileState> folder_state(const fs::path& folder) {
     return state;
 }
 
+std::string expected_caption();
+
 // A temp folder that holds the player's folder, its home and its temporary folders.
 class PackedProgramTest : public ::testing::Test {
   protected:
@@ -116,6 +118,9 @@ class PackedProgramTest : public ::testing::Test {
         };
         if (!pulse_server_.empty())
             variables.push_back("PULSE_SERVER=" + pulse_server_);
+        // A display with access control needs its cookie; the home folder is a fresh one.
+        if (const char* authority = std::getenv("XAUTHORITY"); authority && *authority)
+            variables.push_back(std::string("XAUTHORITY=") + authority);
         return variables;
     }
 
@@ -172,6 +177,23 @@ class PackedProgramTest : public ::testing::Test {
 
     std::string stderr_text() const { return read_bytes(root() / "stderr.txt"); }
 
+    // Starts the file and waits for its window. A display that refuses the connection (seen
+    // once on a loaded build machine, never from the program itself) gets a second start, so
+    // that the test tells a refused display from a program that cannot start.
+    pid_t start_until_window(const fs::path& program) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const pid_t pid = start(program);
+            if (wait_for_window(pid, expected_caption()))
+                return pid;
+            stop(pid);
+            if (stderr_text().find("could not connect to display") == std::string::npos)
+                break;
+            std::fprintf(stderr, "the display refused the program's connection: %s\n",
+                         stderr_text().c_str());
+        }
+        return -1;
+    }
+
     testsupport::TempDir temp_;
     std::string display_, pulse_server_;
 };
@@ -188,8 +210,8 @@ TEST_F(PackedProgramTest, TheVersionRecordIsReadFromThePackedFile) {
 }
 
 TEST_F(PackedProgramTest, StartsAloneWritesOnlyBesideItselfAndReusesItsKernelFolder) {
-    pid_t pid = start(player_file());
-    ASSERT_TRUE(wait_for_window(pid, expected_caption())) << stderr_text();
+    pid_t pid = start_until_window(player_file());
+    ASSERT_NE(pid, -1) << stderr_text();
     // The first-run files come at the end of the start-up sequence.
     ASSERT_TRUE(wait_for_file(root() / "player" / "peizi.ini")) << stderr_text();
 
@@ -221,8 +243,8 @@ TEST_F(PackedProgramTest, StartsAloneWritesOnlyBesideItselfAndReusesItsKernelFol
         << "the kernel is the unpacked one";
 
     // The next start finds its files there and leaves them as they are.
-    pid = start(player_file());
-    ASSERT_TRUE(wait_for_window(pid, expected_caption())) << stderr_text();
+    pid = start_until_window(player_file());
+    ASSERT_NE(pid, -1) << stderr_text();
     stop(pid);
     EXPECT_EQ(names_in(root() / "run"), kernel_folders);
     EXPECT_TRUE(folder_state(kernel_folder) == first) << "the kernel folder was written again";
