@@ -135,20 +135,40 @@ std::optional<std::int64_t> GuardCore::budget_left(std::uint32_t account, int ca
     return (budget + record_->granted(account, day, category)) * 60LL - played;
 }
 
-int GuardCore::refusal(std::uint32_t account, int category) {
+std::optional<std::int64_t> GuardCore::day_left(std::uint32_t account, int category) {
+    if (settings_.day_limit_minutes <= 0 || category == category_count)
+        return std::nullopt; // the parenting topics are the parents' own, as in the program
+    std::int64_t played = 0;
+    const std::vector<std::int64_t> seconds = record_->seconds_since(account, today_start());
+    for (size_t counted = 0; counted < seconds.size(); ++counted)
+        if (counted != static_cast<size_t>(category_count))
+            played += seconds[counted];
+    return settings_.day_limit_minutes * 60LL - played;
+}
+
+int GuardCore::counted_category(int claimed, std::string_view name) {
+    // The catalogs sit in the child's folder: a name moved into another category's list keeps
+    // the category the guard first saw it in.
+    return record_->first_category(name).value_or(claimed);
+}
+
+std::string GuardCore::refusal(std::uint32_t account, int category) {
     if (category >= 1 && category <= category_count &&
         !settings_.open[static_cast<size_t>(category)])
-        return 3;
+        return "3";
     const rt::LocalDateTime now = date_time_of(clock_.local_seconds());
     if (!parental::play_allowed_at(settings_.play_time, now))
-        return settings_.play_time.allowed_weekdays.at(static_cast<size_t>(now.weekday)) ? 1 : 2;
-    if (budget_left(account, category)) {
-        if (!record_->ok())
-            return 6; // minutes that cannot be written down cannot be counted
-        if (*budget_left(account, category) <= 0)
-            return 4;
-    }
-    return 0;
+        return settings_.play_time.allowed_weekdays.at(static_cast<size_t>(now.weekday)) ? "1"
+                                                                                         : "2";
+    const auto day = day_left(account, category);
+    const auto budget = budget_left(account, category);
+    if ((day || budget) && !record_->ok())
+        return "6"; // minutes that cannot be written down cannot be counted
+    if (day && *day <= 0)
+        return "4 day";
+    if (budget && *budget <= 0)
+        return "4";
+    return {};
 }
 
 std::int64_t GuardCore::seconds_left(std::uint32_t account, int category) {
@@ -156,17 +176,32 @@ std::int64_t GuardCore::seconds_left(std::uint32_t account, int category) {
     std::optional<long long> left = parental::play_allowed_at(settings_.play_time, now)
                                         ? parental::seconds_until_end(settings_.play_time, now)
                                         : std::optional<long long>(0);
-    if (const auto budget = budget_left(account, category); budget && (!left || *budget < *left))
-        left = *budget;
+    for (const auto limit : {budget_left(account, category), day_left(account, category)})
+        if (limit && (!left || *limit < *left))
+            left = *limit;
     return left ? std::max<long long>(*left, 0) : -1;
 }
 
 void GuardCore::advance(Entry& entry, bool counting) {
     const std::int64_t now = clock_.boot_ms();
-    if (!entry.paused)
-        entry.counted_ms += std::max<std::int64_t>(now - entry.last_report_ms, 0);
+    const std::int64_t gained =
+        entry.paused ? 0 : std::max<std::int64_t>(now - entry.last_report_ms, 0);
     entry.last_report_ms = now;
     entry.paused = !counting;
+    const std::int64_t today = today_start();
+    if (today > entry.day_start && entry.row) {
+        // Past midnight: the day before keeps what played before it, and a row of the new
+        // day counts on from midnight, so that each day's budget sees its own minutes.
+        const std::int64_t into_today_ms =
+            std::min(gained, (clock_.local_seconds() - today) * 1000);
+        record_->set_seconds(entry.row, (entry.counted_ms + gained - into_today_ms) / 1000);
+        const RecordRow first = record_->row(entry.row);
+        entry.row = record_->insert_play(first.account, today, entry.category, first.name, 0);
+        entry.day_start = today;
+        entry.counted_ms = into_today_ms;
+    } else {
+        entry.counted_ms += gained;
+    }
     if (entry.row)
         record_->set_seconds(entry.row, entry.counted_ms / 1000);
 }
@@ -194,26 +229,32 @@ std::string GuardCore::play(std::uint32_t account, std::string_view arguments) {
         return "NO bad";
     if (const auto playing = playing_.find(account); playing != playing_.end())
         advance(playing->second, !playing->second.paused);
-    if (const int why = refusal(account, *category); why != 0) {
-        record_->insert_play(account, clock_.local_seconds(), *category, *name, why);
-        return "NO " + std::to_string(why);
+    // The category the program claims is closed, or the one the name counts for.
+    std::string why = refusal(account, *category);
+    const int counted = counted_category(*category, *name);
+    if (why.empty() && counted != *category)
+        why = refusal(account, counted);
+    if (!why.empty()) {
+        record_->insert_play(account, clock_.local_seconds(), counted, *name,
+                             std::atoi(why.c_str()));
+        return "NO " + why;
     }
     end_entry(account);
     Entry entry;
-    entry.row = record_->insert_play(account, clock_.local_seconds(), *category, *name, 0);
-    entry.category = *category;
+    entry.row = record_->insert_play(account, clock_.local_seconds(), counted, *name, 0);
+    entry.category = counted;
     entry.day_start = today_start();
     entry.last_report_ms = clock_.boot_ms();
     playing_[account] = entry;
-    return "OK " + std::to_string(seconds_left(account, *category));
+    return "OK " + std::to_string(seconds_left(account, counted));
 }
 
 std::string GuardCore::resume(std::uint32_t account) {
     const auto playing = playing_.find(account);
     if (playing == playing_.end())
         return "NO none";
-    if (const int why = refusal(account, playing->second.category); why != 0)
-        return "NO " + std::to_string(why);
+    if (const std::string why = refusal(account, playing->second.category); !why.empty())
+        return "NO " + why;
     advance(playing->second, true);
     return "OK " + std::to_string(seconds_left(account, playing->second.category));
 }
@@ -229,7 +270,8 @@ std::string GuardCore::report(std::uint32_t account, std::string_view state) {
     if (left == 0) {
         // The end: the window's, midnight's or the budget's; the program lets it finish or
         // stops it as the parent chose, and the count goes on while it plays.
-        return "END " + std::to_string(refusal(account, playing->second.category));
+        const std::string why = refusal(account, playing->second.category);
+        return "END " + (why.empty() ? std::string("1") : why);
     }
     return "OK " + std::to_string(left);
 }
@@ -259,10 +301,8 @@ std::string GuardCore::unlock(Session& session, std::string_view password_hex) {
 
 std::string GuardCore::change(Session& session, std::uint32_t, std::string_view verb,
                               std::string_view arguments) {
-    if (!session.unlocked_until_ms || clock_.boot_ms() >= *session.unlocked_until_ms) {
-        session.unlocked_until_ms.reset();
+    if (!unlocked(session))
         return "NO locked";
-    }
     const auto [first, rest] = split_word(arguments);
     if (verb == "SET") {
         const auto value = parental::from_guard_hex(rest);
@@ -303,6 +343,86 @@ std::string GuardCore::import_settings(std::string_view ini_hex) {
         return "NO bad";
     settings_ = settings_from_program_ini(*ini);
     return save_settings() ? "OK" : "NO failed";
+}
+
+bool GuardCore::unlocked(Session& session) {
+    if (session.unlocked_until_ms && clock_.boot_ms() < *session.unlocked_until_ms)
+        return true;
+    session.unlocked_until_ms.reset();
+    return false;
+}
+
+std::string GuardCore::look(Session& session, std::string_view verb, std::string_view arguments) {
+    // Every account's play is the parents' to see: only inside their session.
+    if (!unlocked(session))
+        return "NO locked";
+    const auto [first, rest] = split_word(arguments);
+    // "all" or an account's number; false for anything else.
+    auto read_account = [](std::string_view text, AccountChoice& account) {
+        if (text == "all") {
+            account.reset();
+            return true;
+        }
+        const auto number = whole(text);
+        if (number && *number >= 0)
+            account = static_cast<std::uint32_t>(*number);
+        return number && *number >= 0;
+    };
+    AccountChoice account;
+    if (verb == "ACCOUNTS") {
+        std::string reply = "OK";
+        for (std::uint32_t account : record_->accounts())
+            reply += " " + std::to_string(account);
+        return reply;
+    }
+    if (verb == "DAYS") {
+        const auto days = whole(rest);
+        if (!read_account(first, account) || !days || *days < 1 || *days > 62)
+            return "NO bad";
+        std::string reply = "OK";
+        for (const auto& day : record_->seconds_by_day(account, today_start(), *days)) {
+            reply += ' ';
+            for (size_t category = 0; category < day.size(); ++category)
+                reply += (category ? "," : "") + std::to_string(day[category]);
+        }
+        return reply;
+    }
+    if (verb == "ROWS") {
+        const auto [before_text, count_text] = split_word(rest);
+        const auto before = whole(before_text);
+        const auto count = whole(count_text);
+        if (!read_account(first, account) || !before || *before < 0 || !count || *count < 1 ||
+            *count > most_rows)
+            return "NO bad";
+        // A row a line, its name in hex: account, id, start, seconds, category, outcome, name.
+        std::string rows;
+        for (const RecordRow& row : record_->rows_before(account, *before, *count))
+            rows += std::to_string(row.id) + " " + std::to_string(row.account) + " " +
+                    std::to_string(row.start) + " " + std::to_string(row.seconds) + " " +
+                    std::to_string(row.category) + " " + std::to_string(row.outcome) + " " +
+                    parental::guard_hex(row.name) + "\n";
+        return "OK " + parental::guard_hex(rows);
+    }
+    if (verb == "NOTES") {
+        const auto count = whole(first);
+        if (!count || *count < 1 || *count > most_rows)
+            return "NO bad";
+        std::string reply = "OK";
+        for (const auto& [at, kind, amount] : record_->latest_notes(*count))
+            reply += " " + std::to_string(at) + "," + std::to_string(kind) + "," +
+                     std::to_string(amount);
+        return reply;
+    }
+    // LEFT account category: seconds the account may still play it today, -1 for no limit.
+    const auto category = whole(rest);
+    if (!read_account(first, account) || !account || !category || *category < 0 ||
+        *category > category_count)
+        return "NO bad";
+    std::optional<std::int64_t> left;
+    for (const auto limit : {budget_left(*account, *category), day_left(*account, *category)})
+        if (limit && (!left || *limit < *left))
+            left = *limit;
+    return "OK " + (left ? std::to_string(*left) : std::string("none"));
 }
 
 std::string GuardCore::handle(std::uint32_t account, Session& session, std::string_view line) {
@@ -346,6 +466,8 @@ std::string GuardCore::handle(std::uint32_t account, Session& session, std::stri
         return change(session, account, verb, arguments);
     if (verb == "IMPORT")
         return import_settings(arguments);
+    if (verb == "ACCOUNTS" || verb == "DAYS" || verb == "ROWS" || verb == "NOTES" || verb == "LEFT")
+        return look(session, verb, arguments);
     return "NO unknown";
 }
 

@@ -34,6 +34,8 @@ inline constexpr int protocol_version = 1;
 inline constexpr std::int64_t unlocked_session_ms = 10 * 60 * 1000;
 // A playing entry whose reports stopped for this long ends at its last report.
 inline constexpr std::int64_t report_gap_ms = 15 * 1000;
+// Rows (and notes) one reply carries at most: a page of the parents' list or export.
+inline constexpr int most_rows = 100;
 
 class GuardCore {
   public:
@@ -64,12 +66,19 @@ class GuardCore {
     std::string change(Session& session, std::uint32_t account, std::string_view verb,
                        std::string_view arguments);
     std::string import_settings(std::string_view ini_hex);
+    // The parents' page's questions: accounts, days, rows, notes and what is left.
+    std::string look(Session& session, std::string_view verb, std::string_view arguments);
+    bool unlocked(Session& session);
 
-    // 0 when the account may play the category now, else the refusal's number.
-    int refusal(std::uint32_t account, int category);
+    // "" when the account may play the category now, else the refusal ("3", "4 day" ...).
+    std::string refusal(std::uint32_t account, int category);
     // Seconds until play of the category must end for the account; -1 for no end in sight.
     std::int64_t seconds_left(std::uint32_t account, int category);
     std::optional<std::int64_t> budget_left(std::uint32_t account, int category);
+    // Seconds of the whole day's limit left to the account; none when there is no limit.
+    std::optional<std::int64_t> day_left(std::uint32_t account, int category);
+    // The category a name counts for: the first the record saw it with, else the one claimed.
+    int counted_category(int claimed, std::string_view name);
     void advance(Entry& entry, bool counting);
     void end_entry(std::uint32_t account);
     bool save_settings();

@@ -2,6 +2,7 @@
 
 #include "runtime/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <vector>
@@ -85,6 +86,7 @@ std::string lock_settings_text(const LockSettings& settings) {
     for (int category = 1; category <= budgeted_count; ++category)
         text += "budget." + std::to_string(category) + "=" +
                 std::to_string(settings.budget_minutes[static_cast<size_t>(category)]) + "\n";
+    text += "daylimit=" + std::to_string(settings.day_limit_minutes) + "\n";
     text += "warning=" + std::to_string(settings.warning_minutes) + "\n";
     text += std::string("stop=") + (settings.stop_at_end ? "1" : "0") + "\n";
     text += "grace=" + std::to_string(settings.stop_after_minutes) + "\n";
@@ -116,6 +118,13 @@ bool set_lock_setting(LockSettings& settings, std::string_view key, std::string_
         if (!category || *category < 1 || !minutes)
             return false;
         settings.budget_minutes[static_cast<size_t>(*category)] = *minutes;
+        return true;
+    }
+    if (key == "daylimit") {
+        const auto minutes = whole(value, 24 * 60);
+        if (!minutes)
+            return false;
+        settings.day_limit_minutes = *minutes;
         return true;
     }
     if (key == "warning" || key == "grace") {
@@ -172,9 +181,15 @@ LockSettings settings_from_program_ini(std::string_view gbk_ini) {
     };
     LockSettings settings;
     parental::TimeWindow& t = settings.play_time.times;
-    t = {number("运行时间", "开始时间-小时", 0), number("运行时间", "开始时间-分钟", 0),
-         number("运行时间", "开始时间-秒", 0),   number("运行时间", "结束时间-小时", 0),
-         number("运行时间", "结束时间-分钟", 0), number("运行时间", "结束时间-秒", 0)};
+    // Kept within what the guard's own file takes back, so that a hand-edited number cannot
+    // make the saved settings unreadable (and the guard fall back to its open defaults).
+    auto hour = [&](const char* key) { return std::min(number("运行时间", key, 0), 24.0); };
+    auto sixty = [&](const char* key) { return std::min(number("运行时间", key, 0), 59.0); };
+    auto minutes = [&](const std::string& key, double fallback) {
+        return static_cast<int>(std::min(number("家长选项", key.c_str(), fallback), 1440.0));
+    };
+    t = {hour("开始时间-小时"), sixty("开始时间-分钟"), sixty("开始时间-秒"),
+         hour("结束时间-小时"), sixty("结束时间-分钟"), sixty("结束时间-秒")};
     const char* weekday_keys[7] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
     for (size_t day = 0; day < 7; ++day)
         settings.play_time.allowed_weekdays[day] = flag("运行时间", weekday_keys[day]);
@@ -182,13 +197,14 @@ LockSettings settings_from_program_ini(std::string_view gbk_ini) {
         settings.open[static_cast<size_t>(category)] =
             flag("开放目录", std::to_string(category).c_str());
     for (int category = 1; category <= budgeted_count; ++category)
-        settings.budget_minutes[static_cast<size_t>(category)] = static_cast<int>(
-            number("家长选项", ("每日分钟-" + std::to_string(category)).c_str(), 0));
-    settings.warning_minutes = static_cast<int>(number("家长选项", "提前提醒分钟", 0));
+        settings.budget_minutes[static_cast<size_t>(category)] =
+            minutes("每日分钟-" + std::to_string(category), 0);
+    settings.day_limit_minutes = minutes("每日总分钟", 0);
+    settings.warning_minutes = minutes("提前提醒分钟", 0);
     settings.stop_at_end =
         value("家长选项", "到点以后").value_or("") != rt::utf8_to_gbk("让当前内容播完") &&
         value("家长选项", "到点以后").has_value();
-    settings.stop_after_minutes = static_cast<int>(number("家长选项", "停止前等待分钟", 5));
+    settings.stop_after_minutes = minutes("停止前等待分钟", 5);
     const std::string stored = value("密码", "密码").value_or("");
     if (stored.starts_with("$argon2id$"))
         settings.password_hash = stored;

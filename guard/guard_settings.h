@@ -19,6 +19,8 @@ struct LockSettings {
                                          {true, true, true, true, true, true, true}};
     std::array<bool, category_count + 1> open{};          // index 1-16
     std::array<int, budgeted_count + 1> budget_minutes{}; // index 1-15, 0: none
+    // Minutes a day for every category together but the parenting topics; 0: none.
+    int day_limit_minutes = 0;
     int warning_minutes = 0;
     bool stop_at_end = false;
     int stop_after_minutes = 5;
@@ -35,8 +37,8 @@ std::string lock_settings_text(const LockSettings& settings);
 std::optional<LockSettings> parse_lock_settings(std::string_view text);
 
 // Changes one setting by its key: "start" and "end" ("h:m:s"), "weekdays" (seven 0/1, Sunday
-// first), "open" (sixteen 0/1), "budget.N" (minutes), "warning", "stop" (0/1), "grace". False
-// when the key or the value is not one of these.
+// first), "open" (sixteen 0/1), "budget.N" (minutes), "daylimit" (minutes), "warning", "stop"
+// (0/1), "grace". False when the key or the value is not one of these.
 bool set_lock_setting(LockSettings& settings, std::string_view key, std::string_view value);
 
 // The settings a program's "peizi.ini" (GBK INI text) holds, as the first guarded start hands

@@ -113,7 +113,9 @@ PlayDecision guard_decision(const std::optional<std::string>& reply, int categor
     case PlayOutcome::RefusedWeekday:
         return refused(static_cast<PlayOutcome>(why), category, refusal_message());
     case PlayOutcome::RefusedBudget:
-        return refused(PlayOutcome::RefusedBudget, category, budget_spent_words(category));
+        // "NO 4 day": the whole day's minutes, not the category's.
+        return refused(PlayOutcome::RefusedBudget, category,
+                       reply->ends_with(" day") ? day_spent_words() : budget_spent_words(category));
     case PlayOutcome::RefusedNoRecord:
         return refused(PlayOutcome::RefusedNoRecord, category, record_unavailable_words());
     default:

@@ -76,8 +76,11 @@ void report_to_guard() {
         return;
     }
     const auto why = static_cast<PlayOutcome>(std::atoi(reply->c_str() + 4));
-    state.guard_end_words =
-        why == PlayOutcome::RefusedBudget ? budget_spent_words(*category) : refusal_message();
+    if (why != PlayOutcome::RefusedBudget)
+        state.guard_end_words = refusal_message();
+    else
+        state.guard_end_words =
+            reply->ends_with(" day") ? day_spent_words() : budget_spent_words(*category);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "runtime/text.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,12 +157,99 @@ TEST_F(GuardCoreTest, TheProgramsSettingsAreHandedOverOnceAndBadLinesAreRefused)
     EXPECT_EQ(ask(5, "IMPORT " + hex(ini)), "OK");
     EXPECT_EQ(ask(5, "IMPORT " + hex("[开放目录]\r\n1=真\r\n")), "NO already");
     EXPECT_EQ(ask(5, "PLAY 1 " + hex("a.txt")), "NO 3");
-    EXPECT_EQ(ask(5, "PLAY 2 " + hex("a.txt")), "OK 1800");
+    EXPECT_EQ(ask(5, "PLAY 2 " + hex("b.txt")), "OK 1800");
     for (const char* bad : {"PLAY", "PLAY 17 6161", "PLAY 1 zz", "PLAY -1 6161", "REPORT now",
                             "FLY", "", "PLAY 1 616"})
         EXPECT_TRUE(ask(5, bad).starts_with("NO")) << bad;
     guard::Session fresh;
     EXPECT_EQ(core.handle(5, fresh, "LANMEI-GUARD 2"), "NO version 1");
+}
+
+TEST_F(GuardCoreTest, PlayAcrossMidnightCountsForEachDay) {
+    guard::Session parent;
+    unlock(parent);
+    ASSERT_EQ(core.handle(0, parent, "SET budget.3 " + hex("20")), "OK");
+    local = monday_nine + 15 * 3600 - 600; // 23:50
+    ASSERT_EQ(ask(4, "PLAY 3 " + hex("夜.mp4")), "OK 1200");
+    for (int report = 0; report < 90; ++report) { // 15 minutes, 5 of them on Tuesday
+        pass(10);
+        ask(4, "REPORT playing");
+    }
+    EXPECT_EQ(ask(4, "TODAY").substr(0, 12), "OK 0,0,0,300") << "Tuesday's share only";
+    unlock(parent); // the quarter of an hour outlasted the session
+    ASSERT_EQ(core.handle(0, parent, "DAYS 4 2"),
+              "OK 0,0,0,600,0,0,0,0,0,0,0,0,0,0,0,0,0 0,0,0,300,0,0,0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(ask(4, "REPORT playing"), "OK 900") << "Tuesday's budget less its five minutes";
+}
+
+TEST_F(GuardCoreTest, TheWholeDaysLimitSpansCategoriesButNotTheParentsTopics) {
+    guard::Session parent;
+    unlock(parent);
+    ASSERT_EQ(core.handle(0, parent, "SET daylimit " + hex("10")), "OK");
+    ASSERT_EQ(ask(8, "PLAY 1 " + hex("a.txt")), "OK 600");
+    for (int report = 0; report < 40; ++report) {
+        pass(10);
+        ask(8, "REPORT playing");
+    }
+    EXPECT_EQ(ask(8, "PLAY 2 " + hex("b.txt")), "OK 200");
+    for (int report = 0; report < 20; ++report) {
+        pass(10);
+        ask(8, "REPORT playing");
+    }
+    EXPECT_EQ(ask(8, "REPORT playing"), "END 4 day");
+    EXPECT_EQ(ask(8, "PLAY 5 " + hex("c.txt")), "NO 4 day");
+    EXPECT_EQ(ask(8, "PLAY 16 " + hex("育儿.htm")), "OK -1") << "the parenting topics";
+    unlock(parent);
+    EXPECT_EQ(core.handle(0, parent, "LEFT 8 5"), "OK 0");
+    EXPECT_EQ(core.handle(0, parent, "LEFT 9 5"), "OK 600") << "another child's day";
+}
+
+TEST_F(GuardCoreTest, ANameKeepsTheCategoryTheGuardFirstSawItIn) {
+    guard::Session parent;
+    unlock(parent);
+    ASSERT_EQ(core.handle(0, parent, "SET budget.2 " + hex("1")), "OK");
+    const std::string song = hex("小星星.mp3");
+    ASSERT_EQ(ask(3, "PLAY 2 " + song), "OK 60");
+    pass(70);
+    ask(3, "REPORT playing");
+    // The child moved the song into another category's list: it is still category 2's.
+    EXPECT_EQ(ask(3, "PLAY 7 " + song), "NO 4");
+    ASSERT_EQ(core.handle(0, parent, "SET open " + hex("1111110111111111")), "OK");
+    EXPECT_EQ(ask(3, "PLAY 2 " + hex("新.mp3")), "NO 4");
+    EXPECT_EQ(ask(3, "PLAY 7 " + hex("新.mp3")), "NO 3") << "a closed category all the same";
+}
+
+TEST_F(GuardCoreTest, TheParentsSeeEveryAccountsRowsPageByPageInsideTheirSession) {
+    for (std::uint32_t account : {1001u, 1002u})
+        for (int played = 0; played < 3; ++played) {
+            ask(account, "PLAY 1 " + hex("第" + std::to_string(played) + "集"));
+            pass(5);
+            ask(account, "REPORT playing");
+        }
+    guard::Session parent;
+    parent.greeted = true;
+    for (const char* look : {"ACCOUNTS", "DAYS all 14", "ROWS all 0 10", "NOTES 5", "LEFT 1001 1"})
+        EXPECT_EQ(core.handle(1001, parent, look), "NO locked") << look;
+    unlock(parent);
+    EXPECT_EQ(core.handle(0, parent, "ACCOUNTS"), "OK 1001 1002");
+    // Newest first, a page at a time: the page's last id asks for the next.
+    const auto rows = [&](const std::string& request) {
+        const std::string reply = core.handle(0, parent, request);
+        EXPECT_TRUE(reply.starts_with("OK ")) << request;
+        return parental::from_guard_hex(reply.substr(3)).value_or("?");
+    };
+    const std::string first_page = rows("ROWS all 0 4");
+    EXPECT_EQ(std::count(first_page.begin(), first_page.end(), '\n'), 4);
+    EXPECT_TRUE(first_page.starts_with("6 1002 ")) << first_page;
+    EXPECT_NE(first_page.find(" 5 1 0 " + hex("第2集")), std::string::npos) << first_page;
+    EXPECT_EQ(rows("ROWS all 3 4"), "2 1001 " + std::to_string(monday_nine + 5) + " 5 1 0 " +
+                                        hex("第1集") + "\n1 1001 " + std::to_string(monday_nine) +
+                                        " 5 1 0 " + hex("第0集") + "\n");
+    EXPECT_EQ(std::count(first_page.begin(), first_page.end(), ' '), 4 * 6);
+    EXPECT_EQ(rows("ROWS 1002 4 10"), "") << "nothing before the first of 1002";
+    for (const char* bad :
+         {"DAYS all 0", "DAYS me 7", "ROWS all 0 101", "ROWS -1 0 5", "LEFT all 1"})
+        EXPECT_EQ(core.handle(0, parent, bad), "NO bad") << bad;
 }
 
 } // namespace
