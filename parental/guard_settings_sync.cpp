@@ -81,6 +81,8 @@ void apply_setting(const std::string& key, const std::string& value) {
         set_box(14, value);
     else if (key == "stop")
         window().find<rt::ComboBox>("组合框3"_gbk).set_selected(value == "1" ? 1 : 0);
+    else if (key == "daylimit")
+        window().control(day_limit_box_name()).set_text(value);
     else if (key.starts_with("budget."))
         window().control(budget_box_name(std::atoi(key.c_str() + 7))).set_text(value);
 }
@@ -134,6 +136,7 @@ std::string send_settings_to_guard() {
     for (int box = 1; box <= 16; ++box)
         category_boxes[box - 1] = box;
     settings.push_back({"open", flags_of(category_boxes, 16)});
+    settings.push_back({"daylimit", std::to_string(day_limit_minutes())});
     for (int category = 1; category <= budgeted_categories; ++category)
         settings.push_back(
             {"budget." + std::to_string(category), std::to_string(budget_minutes(category))});

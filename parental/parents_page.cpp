@@ -2,6 +2,7 @@
 
 #include "day_tally.h"
 #include "guard_link.h"
+#include "guard_record_view.h"
 #include "play_budget.h"
 #include "play_clock.h"
 #include "play_time_policy.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 
 namespace parental {
 namespace {
@@ -84,6 +86,51 @@ std::string short_start_text(std::int64_t start) {
     return start_text(start).substr(5, 11);
 }
 
+// The accounts behind the chooser's items after its first, "全部账户".
+std::vector<std::uint32_t>& chooser_accounts() {
+    static std::vector<std::uint32_t> accounts;
+    return accounts;
+}
+
+// With a guard, the chooser lists the accounts that played; the account the program runs as
+// comes first chosen, since a parent opens the page on the child's desktop.
+void fill_account_chooser(rt::Window& window) {
+    auto chooser = window.find<rt::ComboBox>("组合框5"_gbk);
+    std::vector<std::uint32_t>& accounts = chooser_accounts();
+    accounts.clear();
+    const bool guarded = guard_installed();
+    window.control("组合框5"_gbk).set_visible(guarded);
+    if (!guarded)
+        return;
+    accounts = guard_accounts().value_or(std::vector<std::uint32_t>());
+    const auto self = static_cast<std::uint32_t>(getuid());
+    if (std::find(accounts.begin(), accounts.end(), self) == accounts.end())
+        accounts.insert(accounts.begin(), self);
+    std::vector<std::string> items = {"全部账户"_gbk};
+    for (std::uint32_t account : accounts)
+        items.push_back(account_name(account));
+    chooser.set_items(items);
+    chooser.set_selected(
+        static_cast<int>(std::find(accounts.begin(), accounts.end(), self) - accounts.begin() + 1));
+}
+
+// The account the page speaks of; every account (none) for "全部账户".
+AccountChoice chosen_account() {
+    const int chosen = shell::main_window().find<rt::ComboBox>("组合框5"_gbk).selected();
+    const std::vector<std::uint32_t>& accounts = chooser_accounts();
+    if (chosen >= 1 && chosen <= static_cast<int>(accounts.size()))
+        return accounts[static_cast<size_t>(chosen - 1)];
+    return std::nullopt;
+}
+
+// What the page shows: the chosen account's days from the guard, or this computer's record.
+struct PageFigures {
+    std::vector<std::vector<double>> days; // minutes per category 0-16, oldest first, today last
+    std::vector<AccountEntry> latest;      // newest first
+    std::vector<RecordNote> notes;         // newest first
+    bool answered = true;                  // false: the guard did not answer the page
+};
+
 // The category the budget row speaks of; the first until the parent chooses another.
 int chosen_category() {
     auto chosen = shell::main_window().find<rt::ComboBox>("组合框4"_gbk);
@@ -108,13 +155,41 @@ std::vector<double> stacking_order(const std::vector<double>& minutes_by_categor
     return ordered;
 }
 
-// Today's minutes as the budgets count them (the record, or the settings' tally where that is
-// ahead), so that the bar, the text and the budgets speak of the same seconds.
-std::vector<double> minutes_counted_today(std::int64_t today) {
+std::vector<double> minutes_of(const std::vector<std::int64_t>& seconds) {
     std::vector<double> minutes;
-    for (std::int64_t seconds : seconds_counted_today(today))
-        minutes.push_back(static_cast<double>(seconds) / 60.0);
-    return stacking_order(minutes);
+    for (std::int64_t each : seconds)
+        minutes.push_back(static_cast<double>(each) / 60.0);
+    return minutes;
+}
+
+// This computer's record; today as the budgets count it (the record, or the settings' tally
+// where that is ahead), so that the bar, the text and the budgets speak of the same seconds.
+PageFigures local_figures(std::int64_t today) {
+    PageFigures figures;
+    figures.days = minutes_by_day(today, chart_days);
+    figures.days.back() = minutes_of(seconds_counted_today(today));
+    for (PlayEntry& entry : latest_entries(latest_count))
+        figures.latest.push_back({0, std::move(entry)});
+    figures.notes = latest_notes(latest_count);
+    return figures;
+}
+
+// The guard's record of the chosen account, or of all; nothing where it does not answer.
+PageFigures guard_figures() {
+    PageFigures figures;
+    const AccountChoice account = chosen_account();
+    const auto days = guard_seconds_by_day(account, chart_days);
+    const auto latest = guard_rows(account, latest_count);
+    const auto notes = guard_notes(latest_count);
+    figures.answered = days && latest && notes;
+    figures.days.assign(chart_days, std::vector<double>(17, 0.0));
+    if (!figures.answered)
+        return figures;
+    for (size_t day = 0; day < days->size(); ++day)
+        figures.days[day] = minutes_of((*days)[day]);
+    figures.latest = *latest;
+    figures.notes = *notes;
+    return figures;
 }
 
 // A day's whole minutes as the chart prints them above its bar: the minutes summed in stacking
@@ -128,7 +203,7 @@ long shown_total_minutes(const std::vector<double>& stacked_minutes) {
     return std::lround(total);
 }
 
-void fill_chart(rt::Window& window, std::int64_t today) {
+void fill_chart(rt::Window& window, std::int64_t today, const PageFigures& figures) {
     std::vector<std::string> labels;
     for (int day = chart_days - 1; day >= 0; --day) {
         const rt::LocalDateTime date = rt::date_time_at(today - day * seconds_per_day);
@@ -143,15 +218,14 @@ void fill_chart(rt::Window& window, std::int64_t today) {
                           category_colours[category - 1]});
     series.push_back({category_caption(0), {}, rt::Colour{176, 190, 197}});
     std::vector<std::vector<double>> values;
-    for (const std::vector<double>& day : minutes_by_day(today, chart_days))
+    for (const std::vector<double>& day : figures.days)
         values.push_back(stacking_order(day));
-    values.back() = minutes_counted_today(today);
     window.find<rt::BarChart>("图表1"_gbk)
         .set_chart(std::move(labels), std::move(series), std::move(values));
 }
 
-void fill_today(rt::Window& window, std::int64_t today) {
-    const long played_minutes = shown_total_minutes(minutes_counted_today(today));
+void fill_today(rt::Window& window, std::int64_t today, const PageFigures& figures) {
+    const long played_minutes = shown_total_minutes(stacking_order(figures.days.back()));
     const PlayTimeSettings settings = read_play_time_settings(window);
     const TimeWindow& t = settings.times;
     const int weekday = rt::date_time_at(today).weekday;
@@ -184,30 +258,35 @@ std::string note_text(const RecordNote& note) {
 
 // The latest entries and, among them by time, what else the parent should know: the
 // computer's clock moved, a wrong password.
-void fill_latest(rt::Window& window) {
+void fill_latest(rt::Window& window, const PageFigures& figures) {
     auto list = window.find<rt::ListView>("超级列表框2"_gbk);
     list.remove_all_rows();
-    const std::vector<PlayEntry> entries = latest_entries(latest_count);
-    const std::vector<RecordNote> notes = latest_notes(latest_count);
+    const std::vector<AccountEntry>& entries = figures.latest;
+    const std::vector<RecordNote>& notes = figures.notes;
+    // Every account's rows together say whose each one is.
+    const bool name_accounts = guard_installed() && !chosen_account();
     size_t entry = 0, note = 0;
     while (static_cast<int>(entry + note) < latest_count &&
            (entry < entries.size() || note < notes.size())) {
         const int row = list.add_row();
         if (note < notes.size() &&
-            (entry == entries.size() || notes[note].at > entries[entry].start)) {
+            (entry == entries.size() || notes[note].at > entries[entry].entry.start)) {
             list.set_cell(row, 0, short_start_text(notes[note].at));
             list.set_cell(row, 1, "-");
             list.set_cell(row, 3, note_text(notes[note]));
             ++note;
             continue;
         }
-        const PlayEntry& played = entries[entry++];
+        const std::uint32_t account = entries[entry].account;
+        const PlayEntry& played = entries[entry++].entry;
         list.set_cell(row, 0, short_start_text(played.start));
         list.set_cell(row, 1,
                       played.outcome == PlayOutcome::Played ? duration_text(played.seconds) : "-");
         list.set_cell(row, 2, category_caption(played.category));
         list.set_cell(row, 3, played.name);
-        list.set_cell(row, 4, outcome_text(played.outcome));
+        list.set_cell(row, 4,
+                      outcome_text(played.outcome) +
+                          (name_accounts ? " · "_gbk + account_name(account) : std::string()));
     }
 }
 
@@ -224,8 +303,20 @@ void fill_record_warning(rt::Window& window, std::int64_t today) {
 
 void fill_budget_state(rt::Window& window) {
     const int category = chosen_category();
-    const std::optional<std::int64_t> left = seconds_left_today(category);
+    std::optional<std::int64_t> left = seconds_left_today(category);
     std::string text = "今天不限时"_gbk;
+    if (guard_installed()) {
+        // The guard's figures for the chosen account; more time goes to one account at a time.
+        const AccountChoice account = chosen_account();
+        const auto guard_left = account ? guard_seconds_left(*account, category) : std::nullopt;
+        window.control("按钮10"_gbk).set_enabled(account.has_value());
+        window.control("按钮11"_gbk).set_enabled(account.has_value());
+        if (!account || !guard_left) {
+            window.control("标签15"_gbk).set_text(account ? std::string() : "先选一个账户"_gbk);
+            return;
+        }
+        left = guard_left->seconds;
+    }
     if (left && *left >= 0)
         text = "还可以玩 "_gbk + std::to_string(*left / 60) + " 分钟"_gbk;
     else if (left)
@@ -249,6 +340,14 @@ std::string csv_field(std::string_view utf8) {
     return quoted + "\"";
 }
 
+// One entry's fields after the account, ending the line.
+std::string csv_line(const PlayEntry& entry) {
+    return start_text(entry.start) + "," + std::to_string(entry.seconds) + "," +
+           csv_field(rt::gbk_to_utf8(category_caption(entry.category))) + "," +
+           csv_field(rt::gbk_to_utf8(entry.name)) + "," +
+           rt::gbk_to_utf8(outcome_text(entry.outcome)) + "\r\n";
+}
+
 } // namespace
 
 std::string category_caption(int category) {
@@ -260,12 +359,16 @@ std::string category_caption(int category) {
 std::string play_record_csv(const std::vector<PlayEntry>& entries) {
     std::string csv = "\xEF\xBB\xBF"
                       "开始时间,时长(秒),栏目,节目,结果\r\n";
-    for (const PlayEntry& entry : entries) {
-        csv += start_text(entry.start) + "," + std::to_string(entry.seconds) + "," +
-               csv_field(rt::gbk_to_utf8(category_caption(entry.category))) + "," +
-               csv_field(rt::gbk_to_utf8(entry.name)) + "," +
-               rt::gbk_to_utf8(outcome_text(entry.outcome)) + "\r\n";
-    }
+    for (const PlayEntry& entry : entries)
+        csv += csv_line(entry);
+    return csv;
+}
+
+std::string guarded_play_record_csv(const std::vector<AccountEntry>& rows) {
+    std::string csv = "\xEF\xBB\xBF"
+                      "账户,开始时间,时长(秒),栏目,节目,结果\r\n";
+    for (const AccountEntry& row : rows)
+        csv += csv_field(rt::gbk_to_utf8(account_name(row.account))) + "," + csv_line(row.entry);
     return csv;
 }
 
@@ -289,9 +392,10 @@ void fill_guard_state(rt::Window& window) {
 void refresh_parents_page() {
     rt::Window& window = shell::main_window();
     const std::int64_t today = today_start();
-    fill_chart(window, today);
-    fill_today(window, today);
-    fill_latest(window);
+    const PageFigures figures = guard_installed() ? guard_figures() : local_figures(today);
+    fill_chart(window, today, figures);
+    fill_today(window, today, figures);
+    fill_latest(window, figures);
     fill_budget_state(window);
     fill_record_warning(window, today);
     fill_guard_state(window);
@@ -303,6 +407,7 @@ void open_parents_page() {
         return;
     show_chosen_budget_box();
     window.control("标签16"_gbk).set_text("");
+    fill_account_chooser(window);
     refresh_parents_page();
     window.control("分组框8"_gbk).show();
     window.control("分组框8"_gbk).set_focus();
@@ -321,7 +426,10 @@ void grant_more_time(int minutes) {
     rt::Window& window = shell::main_window();
     if (!panel_open() || !window.control("分组框8"_gbk).visible())
         return;
-    grant_minutes_today(chosen_category(), minutes);
+    if (!guard_installed())
+        grant_minutes_today(chosen_category(), minutes);
+    else if (const AccountChoice account = chosen_account())
+        guard_grant(*account, chosen_category(), minutes);
     refresh_parents_page();
 }
 
@@ -330,7 +438,14 @@ void export_play_record() {
     if (!panel_open())
         return;
     const std::string path = rt::program_directory() + "\\播放记录.csv"_gbk;
-    const bool written = rt::write_file(path, play_record_csv(all_entries()));
+    bool written = false;
+    if (!guard_installed()) {
+        written = rt::write_file(path, play_record_csv(all_entries()));
+    } else if (auto rows = guard_rows(chosen_account(), std::nullopt)) {
+        // The chosen account's rows, or every account's, oldest first as the export reads.
+        std::reverse(rows->begin(), rows->end());
+        written = rt::write_file(path, guarded_play_record_csv(*rows));
+    }
     // Said as the parent's file manager shows it.
     const std::string shown = rt::utf8_to_gbk(rt::native_path(path));
     window.control("标签16"_gbk)
@@ -347,6 +462,7 @@ void bind_parents_page(rt::Window& window) {
     window.bind("按钮13"_gbk, rt::ControlEvent::Click, save_settings_from_panel);
     window.bind("分组框8"_gbk, rt::ControlEvent::ReturnPressed, save_settings_from_panel);
     window.bind("分组框8"_gbk, rt::ControlEvent::EscapePressed, close_parents_page);
+    window.bind("组合框5"_gbk, rt::ControlEvent::SelectionChanged, refresh_parents_page);
     window.bind("组合框4"_gbk, rt::ControlEvent::SelectionChanged, [] {
         show_chosen_budget_box();
         fill_budget_state(shell::main_window());

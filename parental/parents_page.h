@@ -3,6 +3,7 @@
 // latest entries, the daily budgets with "再玩15分钟" / "再玩30分钟", and the CSV export.
 #pragma once
 
+#include "guard_record_view.h"
 #include "play_record.h"
 
 #include <string>
@@ -20,11 +21,14 @@ void close_parents_page(); // the close mark 标签13, and the panel's closing
 void refresh_parents_page();
 // 按钮10 and 按钮11: more minutes today for the category chosen in 组合框4.
 void grant_more_time(int minutes);
-// 按钮12: writes "播放记录.csv" beside the program and says where.
+// 按钮12: writes "播放记录.csv" beside the program and says where (with a guard: the account
+// chosen in 组合框5, or every account).
 void export_play_record();
 
 // The export's bytes: UTF-8 with a byte-order mark, one line per entry, oldest first.
 std::string play_record_csv(const std::vector<PlayEntry>& entries);
+// With a guard: the account's name first on every line.
+std::string guarded_play_record_csv(const std::vector<AccountEntry>& rows);
 // A category's caption (GBK): the panel's check box caption, "其他" for none.
 std::string category_caption(int category);
 

@@ -1,6 +1,8 @@
 #include "play_budget.h"
 
 #include "day_tally.h"
+#include "guard_link.h"
+#include "guard_record_view.h"
 #include "play_clock.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
@@ -8,6 +10,7 @@
 #include "shell/main_window.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace parental {
 namespace {
@@ -61,9 +64,14 @@ bool budget_used_up(int category) {
     return left && *left <= 0;
 }
 
-void grant_minutes_today(int category, int minutes) {
-    if (has_budget_slot(category) && minutes > 0)
-        record_grant(today_start(), category, minutes);
+bool grant_minutes_today(int category, int minutes) {
+    if (!has_budget_slot(category) || minutes <= 0)
+        return false;
+    // With a guard the minutes are its to keep, for the account the program runs as.
+    if (guard_installed())
+        return guard_grant(static_cast<std::uint32_t>(getuid()), category, minutes);
+    record_grant(today_start(), category, minutes);
+    return play_record_available();
 }
 
 std::string day_limit_box_name() {

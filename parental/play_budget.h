@@ -27,8 +27,9 @@ std::int64_t today_start();
 std::optional<std::int64_t> seconds_left_today(int category);
 bool budget_used_up(int category);
 
-// Adds minutes to a category's budget for today.
-void grant_minutes_today(int category, int minutes);
+// Adds minutes to a category's budget for today (with a guard: for the account the program
+// runs as, inside the session the password opened); false when they were not kept.
+bool grant_minutes_today(int category, int minutes);
 
 // One limit for the whole day, beside the categories' budgets: every category together (the
 // parenting topics never count) may play this many minutes a day; 0, the default, is none.

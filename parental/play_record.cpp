@@ -34,11 +34,12 @@ const char* const upgrade_to_version_2 =
     "CREATE TABLE IF NOT EXISTS grants("
     " day INTEGER NOT NULL, category INTEGER NOT NULL, minutes INTEGER NOT NULL);";
 // The gate asks which category a name was last counted for: by name, newest first.
-const char* const upgrade_to_version_3 = "CREATE TABLE IF NOT EXISTS notes("
-                                         " at INTEGER NOT NULL,"
-                                         " kind INTEGER NOT NULL,"
-                                         " amount INTEGER NOT NULL);"
-                                         "CREATE INDEX IF NOT EXISTS plays_by_name ON plays(name, id);";
+const char* const upgrade_to_version_3 =
+    "CREATE TABLE IF NOT EXISTS notes("
+    " at INTEGER NOT NULL,"
+    " kind INTEGER NOT NULL,"
+    " amount INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS plays_by_name ON plays(name, id);";
 
 struct RecordState {
     sqlite3* db = nullptr;

@@ -259,8 +259,10 @@ void add_parents_page(rt::WindowSpec& window) {
     auto& c = window.controls;
     const std::string page = "分组框8"_gbk;
     c.push_back(control(page, ControlKind::GroupBox, {}, 100, 55, 580, 456, {}, false));
-    c.push_back(control("透明标签14"_gbk, ControlKind::TransparentLabel, page, 8, 8, 300, 16,
+    c.push_back(control("透明标签14"_gbk, ControlKind::TransparentLabel, page, 8, 8, 170, 16,
                         "最近14天每天玩了多少分钟"_gbk));
+    // Whose days the page shows, when the guard keeps every account's: one, or all of them.
+    c.push_back(control("组合框5"_gbk, ControlKind::ComboBox, page, 180, 5, 124, 21, {}, false));
     c.push_back(control("标签13"_gbk, ControlKind::Label, page, 556, 8, 13, 16,
                         rt::utf8_to_gbk(close_mark)));
     // What the parent must know about the record itself: it cannot be kept, or was changed.

@@ -4,10 +4,13 @@
 #include "app/program.h"
 #include "catalog/catalog_state.h"
 #include "parental/guard_link.h"
+#include "parental/guard_words.h"
 #include "parental/play_meter.h"
 #include "parental/settings_file.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
+#include "runtime/local_socket.h"
+#include "runtime/text.h"
 #include "support/main_window_fixture.h"
 #include "support/play_from_list.h"
 #include "support/stop_child.h"
@@ -15,6 +18,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <grp.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -157,6 +162,88 @@ TEST_F(GuardedLockTest, ThePanelWorksThroughTheGuard) {
     EXPECT_FALSE(find<rt::CheckBox>("选择框3").checked());
     play_from("\\data\\童话故事.ini", "白雪.txt");
     EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"});
+}
+
+// Another child's account plays through the guard: a process of that user, as another desktop
+// login would be. Only root can take another user's id; false when it could not.
+bool play_as_another_child(uid_t account, const std::string& socket, const std::string& name) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(account, account, account) != 0 ||
+            setresuid(account, account, account) != 0)
+            _exit(2);
+        rt::LocalLineClient guard(socket);
+        const bool played =
+            guard.ask("LANMEI-GUARD 1", 5000) == std::optional<std::string>("OK 1") &&
+            guard.ask("PLAY 1 " + parental::guard_hex(rt::utf8_to_gbk(name)), 5000)
+                .value_or("")
+                .starts_with("OK");
+        _exit(played ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The parents' page reads the guard's record: each account's days apart or all together, more
+// time for the chosen one, and the export of one or all.
+TEST_F(GuardedLockTest, TheParentsPageShowsEveryAccountFromTheGuard) {
+    control("编辑框21").set_text("10"); // 10 minutes a day of the first category
+    parental::save_parental_settings();
+    tick(); // the guard takes them
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    ASSERT_TRUE(messages.empty()) << testing::PrintToString(message_texts());
+    constexpr uid_t other_child = 61001;
+    fs::permissions(guard_dir.path(),
+                    fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+    const bool two_children =
+        geteuid() == 0 && play_as_another_child(other_child, socket(), "小兔.txt");
+    // A faked clock in the program changes nothing the page shows.
+    rt::testing::set_local_clock(rt::LocalDateTime{2031, 1, 1, 12, 0, 0, 3});
+
+    click("按钮3");
+    control("编辑框10").set_text("246810");
+    click("按钮7");
+    ASSERT_TRUE(control("分组框6").visible()) << testing::PrintToString(message_texts());
+    click("按钮9");
+    ASSERT_TRUE(control("分组框8").visible());
+    auto chooser = find<rt::ComboBox>("组合框5");
+    ASSERT_TRUE(control("组合框5").visible());
+    ASSERT_EQ(chooser.item_count(), two_children ? 3 : 2);
+    EXPECT_EQ(chooser.item(0), rt::utf8_to_gbk("全部账户"));
+    EXPECT_EQ(chooser.selected(), 1) << "the account the program runs as";
+    auto latest = find<rt::ListView>("超级列表框2");
+    ASSERT_EQ(latest.row_count(), 1);
+    EXPECT_EQ(latest.cell(0, 3), rt::utf8_to_gbk("小熊.txt"));
+
+    // More time for the chosen account: its line grows by a quarter of an hour.
+    const std::string before = control("标签15").text();
+    click("按钮10");
+    const auto minutes_in = [](const std::string& gbk) {
+        return std::atoi(rt::gbk_to_utf8(gbk).c_str() + std::string("还可以玩 ").size());
+    };
+    EXPECT_EQ(minutes_in(control("标签15").text()), minutes_in(before) + 15)
+        << rt::gbk_to_utf8(before) << " -> " << rt::gbk_to_utf8(control("标签15").text());
+
+    // Every account together: whose each row is, no more time for "all", and the export.
+    rt::testing::choose_item(chooser, 0);
+    EXPECT_FALSE(control("按钮10").enabled());
+    ASSERT_EQ(latest.row_count(), two_children ? 2 : 1);
+    EXPECT_NE(rt::gbk_to_utf8(latest.cell(0, 4)).find(" · "), std::string::npos);
+    click("按钮12");
+    const std::string csv = testsupport::read_bytes(program_dir.path() / "播放记录.csv");
+    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF账户,开始时间,")) << csv;
+    EXPECT_NE(csv.find("小熊.txt"), std::string::npos) << csv;
+    if (two_children) {
+        EXPECT_NE(csv.find("账户61001,"), std::string::npos) << csv;
+        EXPECT_NE(csv.find("小兔.txt"), std::string::npos) << csv;
+        // One account's export holds that account's rows only.
+        rt::testing::choose_item(chooser, 2);
+        click("按钮12");
+        const std::string one = testsupport::read_bytes(program_dir.path() / "播放记录.csv");
+        EXPECT_EQ(one.find("小熊.txt"), std::string::npos) << one;
+        EXPECT_NE(one.find("小兔.txt"), std::string::npos) << one;
+    }
 }
 
 } // namespace

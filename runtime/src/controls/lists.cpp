@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 namespace rt {
@@ -132,6 +133,14 @@ int ComboBox::selected() const {
 }
 void ComboBox::set_selected(int index) {
     detail::widget_as<QComboBox>(impl_)->setCurrentIndex(index);
+}
+void ComboBox::set_items(const std::vector<std::string>& gbk_items) {
+    QComboBox* combo = detail::widget_as<QComboBox>(impl_);
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const std::string& item : gbk_items)
+        combo->addItem(to_qstring(item));
+    combo->setCurrentIndex(-1);
 }
 
 int ListView::column_count() const {

@@ -3,6 +3,9 @@
 
 #include "runtime/control.h"
 
+#include <string>
+#include <vector>
+
 namespace rt {
 
 class ComboBox : public Control {
@@ -13,6 +16,8 @@ class ComboBox : public Control {
     std::string item(int index) const;
     int selected() const; // -1 when nothing is selected
     void set_selected(int index);
+    // Replaces the items (GBK); nothing is selected after, and no selection event is raised.
+    void set_items(const std::vector<std::string>& gbk_items);
 };
 
 class ListView : public Control {
