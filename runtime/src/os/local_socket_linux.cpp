@@ -41,21 +41,26 @@ std::optional<std::string> LocalLineClient::ask(std::string_view line, int timeo
         return std::nullopt;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    // One reply a request: what the service sent is read in blocks, up to its line break.
     std::string reply;
     while (true) {
+        if (const size_t end = reply.find('\n'); end != std::string::npos) {
+            reply.resize(end);
+            return reply;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
         pollfd watched{fd_, POLLIN, 0};
-        char c = 0;
-        if (left <= 0 || poll(&watched, 1, static_cast<int>(left)) <= 0 ||
-            recv(fd_, &c, 1, 0) != 1) {
+        char block[16384];
+        const ssize_t got = left > 0 && poll(&watched, 1, static_cast<int>(left)) > 0
+                                ? recv(fd_, block, sizeof block, 0)
+                                : -1;
+        if (got <= 0) {
             disconnect();
             return std::nullopt;
         }
-        if (c == '\n')
-            return reply;
-        reply += c;
+        reply.append(block, static_cast<size_t>(got));
     }
 }
 
