@@ -188,8 +188,9 @@ class PackedProgramTest : public ::testing::Test {
             stop(pid);
             if (stderr_text().find("could not connect to display") == std::string::npos)
                 break;
-            std::fprintf(stderr, "the display refused the program's connection: %s\n",
-                         stderr_text().c_str());
+            std::fprintf(stderr, "the display refused the program's connection: %s%s\n",
+                         stderr_text().c_str(),
+                         output_of("ls -la /tmp/.X11-unix /tmp/.X*-lock 2>&1").c_str());
         }
         return -1;
     }
