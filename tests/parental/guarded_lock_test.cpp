@@ -145,6 +145,26 @@ TEST_F(GuardedLockTest, AGuardThatStopsAnsweringEndsPlay) {
     EXPECT_TRUE(control("分组框4").visible());
 }
 
+// The catalogs sit in the child's folder: a name moved into an open category's list, with the
+// record deleted, still counts for the category the guard first saw it in.
+TEST_F(GuardedLockTest, ANameMovedIntoAnotherCatalogKeepsItsCategory) {
+    tick();
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    ASSERT_TRUE(messages.empty()) << testing::PrintToString(message_texts());
+    click("按钮3");
+    control("编辑框10").set_text("246810");
+    click("按钮7");
+    find<rt::CheckBox>("选择框1").set_checked(false); // 儿童故事 closed
+    click("按钮5");
+    ASSERT_FALSE(control("分组框6").visible()) << testing::PrintToString(message_texts());
+    for (const char* file : {"播放记录.db", "播放记录.db-wal", "播放记录.db-shm"})
+        fs::remove(program_dir.path() / file);
+    restart_program();
+    tick();
+    play_from("\\data\\童话故事.ini", "小熊.txt");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"});
+}
+
 // The parent's password and the settings go through the guard: a save lands there.
 TEST_F(GuardedLockTest, ThePanelWorksThroughTheGuard) {
     tick();
