@@ -294,9 +294,11 @@ void fill_latest(rt::Window& window, const PageFigures& figures) {
 // back (the larger figure counts all the same).
 void fill_record_warning(rt::Window& window, std::int64_t today) {
     std::string warning;
-    if (!play_record_available())
+    // With a guard its record is the one that counts; the program's own is a mirror.
+    const bool own_record_counts = !guard_installed();
+    if (own_record_counts && !play_record_available())
         warning = "播放记录无法保存，限时的栏目暂停开放"_gbk;
-    else if (record_lost_today(today))
+    else if (own_record_counts && record_lost_today(today))
         warning = "播放记录被改动过，按较多的时间计算"_gbk;
     window.control("标签18"_gbk).set_text(warning);
 }
