@@ -269,6 +269,14 @@ class Reader : public QObject {
     // Hands the output as many samples as it has room for; the reading is over once the
     // engine is done and the queue is empty.
     void pump() {
+        // An output left held or stopped under the reading (a suspend that landed after the
+        // resume, a stream the sound server dropped) would take no more samples: go on.
+        if (sink_->state() == QAudio::SuspendedState)
+            sink_->resume();
+        else if (sink_->state() == QAudio::StoppedState)
+            output_ = sink_->start();
+        if (!output_)
+            return;
         const auto room = static_cast<std::size_t>(std::max<qsizetype>(0, sink_->bytesFree())) /
                           sizeof(std::int16_t);
         const bool done = queue_.take(room, chunk_);
