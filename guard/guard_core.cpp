@@ -143,7 +143,25 @@ std::optional<std::int64_t> GuardCore::day_left(std::uint32_t account, int categ
     for (size_t counted = 0; counted < seconds.size(); ++counted)
         if (counted != static_cast<size_t>(category_count))
             played += seconds[counted];
-    return settings_.day_limit_minutes * 60LL - played;
+    const int granted = record_->granted(account, today_start(), day_limit_grant);
+    return (settings_.day_limit_minutes + granted) * 60LL - played;
+}
+
+std::int64_t GuardCore::seconds_before_end(std::uint32_t account, int grant) {
+    if (grant == day_limit_grant)
+        return day_left(account, 1).value_or(0);
+    if (grant != window_grant)
+        return budget_left(account, grant).value_or(0);
+    const parental::TimeWindow& times = play_time_today(account).times;
+    const std::int64_t now = clock_.local_seconds() - today_start();
+    return parental::seconds_of_day(times.end_hour, times.end_minute, times.end_second) - now;
+}
+
+parental::PlayTimeSettings GuardCore::play_time_today(std::uint32_t account) {
+    // Minutes the parent granted past the window's end, today and for this account only.
+    parental::PlayTimeSettings play_time = settings_.play_time;
+    play_time.times.end_minute += record_->granted(account, today_start(), window_grant);
+    return play_time;
 }
 
 int GuardCore::counted_category(int claimed, std::string_view name) {
@@ -157,9 +175,9 @@ std::string GuardCore::refusal(std::uint32_t account, int category) {
         !settings_.open[static_cast<size_t>(category)])
         return "3";
     const rt::LocalDateTime now = date_time_of(clock_.local_seconds());
-    if (!parental::play_allowed_at(settings_.play_time, now))
-        return settings_.play_time.allowed_weekdays.at(static_cast<size_t>(now.weekday)) ? "1"
-                                                                                         : "2";
+    const parental::PlayTimeSettings play_time = play_time_today(account);
+    if (!parental::play_allowed_at(play_time, now))
+        return play_time.allowed_weekdays.at(static_cast<size_t>(now.weekday)) ? "1" : "2";
     const auto day = day_left(account, category);
     const auto budget = budget_left(account, category);
     if ((day || budget) && !record_->ok())
@@ -173,8 +191,9 @@ std::string GuardCore::refusal(std::uint32_t account, int category) {
 
 std::int64_t GuardCore::seconds_left(std::uint32_t account, int category) {
     const rt::LocalDateTime now = date_time_of(clock_.local_seconds());
-    std::optional<long long> left = parental::play_allowed_at(settings_.play_time, now)
-                                        ? parental::seconds_until_end(settings_.play_time, now)
+    const parental::PlayTimeSettings play_time = play_time_today(account);
+    std::optional<long long> left = parental::play_allowed_at(play_time, now)
+                                        ? parental::seconds_until_end(play_time, now)
                                         : std::optional<long long>(0);
     for (const auto limit : {budget_left(account, category), day_left(account, category)})
         if (limit && (!left || *limit < *left))
@@ -326,10 +345,14 @@ std::string GuardCore::change(Session& session, std::uint32_t, std::string_view 
         const auto [minutes_text, account_text] = split_word(rest);
         const auto minutes = whole(minutes_text);
         const auto account = whole(account_text);
-        if (!category || *category < 1 || *category > budgeted_count || !minutes || *minutes <= 0 ||
-            *minutes > 24 * 60 || !account || *account < 0)
+        if (!category || *category < day_limit_grant || *category > budgeted_count || !minutes ||
+            *minutes <= 0 || *minutes > 24 * 60 || !account || *account < 0)
             return "NO bad";
-        record_->grant(static_cast<std::uint32_t>(*account), today_start(), *category, *minutes);
+        const auto child = static_cast<std::uint32_t>(*account);
+        // "15 more minutes" are 15 minutes from now: what is already over the end comes first.
+        const std::int64_t over = std::max<std::int64_t>(-seconds_before_end(child, *category), 0);
+        record_->grant(child, today_start(), *category,
+                       *minutes + static_cast<int>((over + 59) / 60));
         return record_->ok() ? "OK" : "NO failed";
     }
     return save_settings() ? "OK" : "NO failed";

@@ -34,6 +34,9 @@ inline constexpr int protocol_version = 1;
 inline constexpr std::int64_t unlocked_session_ms = 10 * 60 * 1000;
 // A playing entry whose reports stopped for this long ends at its last report.
 inline constexpr std::int64_t report_gap_ms = 15 * 1000;
+// What a grant is for beside a category (1-15): today's window end and the whole day's limit.
+inline constexpr int window_grant = 0;
+inline constexpr int day_limit_grant = -1;
 // Rows (and notes) one reply carries at most: a page of the parents' list or export.
 inline constexpr int most_rows = 100;
 
@@ -77,6 +80,11 @@ class GuardCore {
     std::optional<std::int64_t> budget_left(std::uint32_t account, int category);
     // Seconds of the whole day's limit left to the account; none when there is no limit.
     std::optional<std::int64_t> day_left(std::uint32_t account, int category);
+    // The window and weekdays as they hold for the account today, its grants included.
+    parental::PlayTimeSettings play_time_today(std::uint32_t account);
+    // Seconds until the grant's end (a category's budget, the day's limit or today's window
+    // end) for the account; below 0 when it is past; 0 where there is no such end.
+    std::int64_t seconds_before_end(std::uint32_t account, int grant);
     // The category a name counts for: the first the record saw it with, else the one claimed.
     int counted_category(int claimed, std::string_view name);
     void advance(Entry& entry, bool counting);

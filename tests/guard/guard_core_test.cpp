@@ -204,6 +204,27 @@ TEST_F(GuardCoreTest, TheWholeDaysLimitSpansCategoriesButNotTheParentsTopics) {
     EXPECT_EQ(core.handle(0, parent, "LEFT 9 5"), "OK 600") << "another child's day";
 }
 
+// More time for the window's end or the whole day counts from now, for one account only.
+TEST_F(GuardCoreTest, MoreTimeForTheWindowOrTheDayCountsFromNow) {
+    guard::Session parent;
+    unlock(parent);
+    ASSERT_EQ(core.handle(0, parent, "SET end " + hex("8:30:0")), "OK");
+    ASSERT_EQ(ask(5, "PLAY 1 " + hex("a.txt")), "NO 1"); // half an hour past the end
+    EXPECT_EQ(core.handle(0, parent, "GRANT 0 15 5"), "OK");
+    EXPECT_EQ(ask(5, "PLAY 1 " + hex("a.txt")), "OK 901") << "to 9:15:00, its second included";
+    EXPECT_EQ(ask(6, "PLAY 1 " + hex("a.txt")), "NO 1") << "another child's window";
+
+    ASSERT_EQ(core.handle(0, parent, "SET end " + hex("24:0:0")), "OK");
+    ASSERT_EQ(core.handle(0, parent, "SET daylimit " + hex("1")), "OK");
+    ASSERT_EQ(ask(6, "PLAY 2 " + hex("b.txt")), "OK 60");
+    pass(120);
+    ASSERT_EQ(ask(6, "REPORT playing"), "END 4 day");
+    EXPECT_EQ(core.handle(0, parent, "GRANT -1 10 6"), "OK");
+    EXPECT_EQ(ask(6, "REPORT playing"), "OK 600");
+    for (const char* bad : {"GRANT -2 10 6", "GRANT 16 10 6", "GRANT 0 0 6", "GRANT 0 10 x"})
+        EXPECT_EQ(core.handle(0, parent, bad), "NO bad") << bad;
+}
+
 TEST_F(GuardCoreTest, ANameKeepsTheCategoryTheGuardFirstSawItIn) {
     guard::Session parent;
     unlock(parent);
