@@ -11,6 +11,9 @@ namespace {
 
 // A request waits this long: the guard answers from memory and its own small database.
 constexpr int guard_answer_ms = 2000;
+// A password it checks or stores takes a memory-hard hash, which a busy computer can stretch
+// to seconds: the parent waits for it rather than being told the guard is not there.
+constexpr int password_answer_ms = 20000;
 
 struct GuardLink {
     std::optional<std::string> marker_for_tests, socket_for_tests;
@@ -45,7 +48,9 @@ std::optional<std::string> ask_guard(std::string_view request) {
         state.answering = false;
         return std::nullopt;
     }
-    std::optional<std::string> reply = state.client->ask(request, guard_answer_ms);
+    const bool hashes = request.starts_with("UNLOCK ") || request.starts_with("PASSWORD ");
+    std::optional<std::string> reply =
+        state.client->ask(request, hashes ? password_answer_ms : guard_answer_ms);
     state.answering = reply.has_value();
     return reply;
 }
