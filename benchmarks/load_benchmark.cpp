@@ -369,8 +369,12 @@ void print_tables(const Results& results, const std::vector<Setup>& setups,
                     "| %d | %s | %s | %s | %s | %s | %llu / %llu | %s | %s |\n", families,
                     setup.name.c_str(), load_name(load),
                     shown(results.over_rounds(key, &Summary::all_rate), 0).c_str(),
-                    shown(results.over_rounds(key, &Summary::static_rate), 0).c_str(),
-                    shown(results.over_rounds(key, &Summary::gateway_rate), 0).c_str(),
+                    load == Load::gateway_only
+                        ? "–"
+                        : shown(results.over_rounds(key, &Summary::static_rate), 0).c_str(),
+                    load == Load::static_only
+                        ? "–"
+                        : shown(results.over_rounds(key, &Summary::gateway_rate), 0).c_str(),
                     static_cast<unsigned long long>(results.failures(key)),
                     static_cast<unsigned long long>(results.requests(key)),
                     shown(percent(results.over_rounds(key, &Summary::generator_cpu_share)), 0)
@@ -378,6 +382,10 @@ void print_tables(const Results& results, const std::vector<Setup>& setups,
                     shown(percent(results.over_rounds(key, &Summary::servers_cpu_share)), 0)
                         .c_str());
             }
+    // "–" where the load makes no such requests.
+    const auto times = [&results](const Key& key, double Summary::*figure, bool made) {
+        return made ? shown(results.over_rounds(key, figure), 1) : std::string("–");
+    };
     std::printf("\nTimes in ms (a failure counts as slower than any answer):\n\n");
     std::printf("| families | setup | load | static p50 | static p99 | gateway p50 | gateway "
                 "p99 | failed / requests |\n|---|---|---|---|---|---|---|---|\n");
@@ -387,10 +395,10 @@ void print_tables(const Results& results, const std::vector<Setup>& setups,
                 const Key key{families, setup.letter, load};
                 std::printf("| %d | %s | %s | %s | %s | %s | %s | %llu / %llu |\n", families,
                             setup.name.c_str(), load_name(load),
-                            shown(results.over_rounds(key, &Summary::static_p50), 1).c_str(),
-                            shown(results.over_rounds(key, &Summary::static_p99), 1).c_str(),
-                            shown(results.over_rounds(key, &Summary::gateway_p50), 1).c_str(),
-                            shown(results.over_rounds(key, &Summary::gateway_p99), 1).c_str(),
+                            times(key, &Summary::static_p50, load != Load::gateway_only).c_str(),
+                            times(key, &Summary::static_p99, load != Load::gateway_only).c_str(),
+                            times(key, &Summary::gateway_p50, load != Load::static_only).c_str(),
+                            times(key, &Summary::gateway_p99, load != Load::static_only).c_str(),
                             static_cast<unsigned long long>(results.failures(key)),
                             static_cast<unsigned long long>(results.requests(key)));
             }
@@ -598,14 +606,15 @@ int main(int argc, char** argv) {
         }
         print_tables(results, setups, options);
         std::printf("\nPeak resident memory:");
-        std::printf(" lanmei-service on SQLite %.0f MB",
+        std::printf(" lanmei-service on SQLite (serving (a) and (b)) %.0f MB",
                     static_cast<double>(load::peak_rss_kib(sqlite_service.pid())) / 1024);
         if (postgres_service)
             std::printf(", lanmei-service on PostgreSQL %.0f MB",
                         static_cast<double>(load::peak_rss_kib(postgres_service->pid())) / 1024);
         for (const auto* nginx : {nginx_on_sqlite.get(), nginx_on_postgres.get()})
             if (nginx)
-                std::printf(", nginx (master and workers) %.0f MB",
+                std::printf(", nginx of (%c) (master and workers) %.0f MB",
+                            nginx == nginx_on_sqlite.get() ? 'b' : 'c',
                             static_cast<double>(load::peak_rss_with_children_kib(nginx->pid())) /
                                 1024);
         std::printf("\n");
