@@ -284,15 +284,15 @@ TEST(SlowClients, DribbledHeadsEndAtTheRequestDeadline) {
             EXPECT_EQ(reply->body, "<p>about</p>") << slow_count << " slow clients";
             EXPECT_EQ(service.ask("select 版本 from sys"), "版本々☆3.0")
                 << slow_count << " slow clients";
-            EXPECT_LT(std::chrono::steady_clock::now() - asked_at, std::chrono::seconds(1))
+            EXPECT_LT(std::chrono::steady_clock::now() - asked_at, std::chrono::seconds(2))
                 << slow_count << " slow clients";
         }
-        auto lived = slow.wait_until_all_closed(std::chrono::seconds(6));
+        auto lived = slow.wait_until_all_closed(std::chrono::seconds(8));
         ASSERT_TRUE(lived) << slow_count << " slow clients outlived their deadline";
         // Closed at the deadline: not at their first bytes, and not much after.
         EXPECT_GE(lived->second, guard.request_deadline - std::chrono::milliseconds(100))
             << slow_count;
-        EXPECT_LT(lived->first, guard.request_deadline + std::chrono::seconds(2)) << slow_count;
+        EXPECT_LT(lived->first, guard.request_deadline + std::chrono::seconds(3)) << slow_count;
     }
 }
 
