@@ -1,9 +1,16 @@
-// The content service under many families starting the program at once, side by side:
+// The content service under crowds of families, three setups taking turns in one run:
 //   (a) lanmei-service alone, the gateway on its SQLite file;
-//   (b) nginx serving the published tree, passing db/ to lanmei-service on PostgreSQL.
-// Every server runs on loopback from temp folders, as an unprivileged process where it needs
-// to be, and is stopped at the end; the run is bounded in time.
-//   load_benchmark [--families 50,200,1000] [--seconds 10] [--setups a,b]
+//   (b) nginx serving the published tree, passing db/ to that same lanmei-service;
+//   (c) nginx passing db/ to a lanmei-service on PostgreSQL.
+// (a) against (b) is nginx's share, (b) against (c) the database's. Each round runs every setup
+// in turn, the order moving on by one each round, and each crowd under four loads: one
+// start-up each (latency), start-ups back to back, static files only and gateway requests only
+// (capacity). The report gives each figure's median over the rounds and its spread, lowest to
+// highest. Every answer is checked whole (bodies by their hash); a wrong or missing answer is a
+// failure, counted and taken into the percentiles as slower than any answer. Every server runs
+// on loopback from temp folders, as an unprivileged process where it needs to be, and is
+// stopped at the end.
+//   load_benchmark [--families 50,200,1000] [--seconds 5] [--rounds 5] [--setups abc]
 #include "load/server_process.h"
 #include "load/start_up_load.h"
 #include "runtime/text.h"
@@ -13,13 +20,19 @@
 #include "support/postgres_server.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <curl/curl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using load::Answer;
@@ -46,9 +59,9 @@ constexpr double gateway_p99_goal_ms = 50;
 
 struct Options {
     std::vector<int> families = {50, 200, 1000};
-    int seconds = 10;
-    bool service_setup = true;
-    bool nginx_setup = true;
+    int seconds = 5;
+    int rounds = 5;
+    std::string setups = "abc";
 };
 
 Options parse_options(int argc, char** argv) {
@@ -65,9 +78,10 @@ Options parse_options(int argc, char** argv) {
                 options.families.push_back(std::stoi(number));
         } else if (flag == "--seconds") {
             options.seconds = std::stoi(value);
+        } else if (flag == "--rounds") {
+            options.rounds = std::stoi(value);
         } else if (flag == "--setups") {
-            options.service_setup = value.find('a') != std::string::npos;
-            options.nginx_setup = value.find('b') != std::string::npos;
+            options.setups = value;
         } else {
             throw std::invalid_argument("unknown option " + flag);
         }
@@ -77,6 +91,10 @@ Options parse_options(int argc, char** argv) {
             throw std::invalid_argument("--families wants whole numbers from 1");
     if (options.seconds < 2 || options.seconds > 600)
         throw std::invalid_argument("--seconds wants 2 to 600");
+    if (options.rounds < 1 || options.rounds > 100)
+        throw std::invalid_argument("--rounds wants 1 to 100");
+    if (options.setups.empty() || options.setups.find_first_not_of("abc") != std::string::npos)
+        throw std::invalid_argument("--setups wants letters of abc");
     return options;
 }
 
@@ -97,202 +115,337 @@ std::string address_name(const std::string& utf8) {
     return escaped;
 }
 
-bool is_gateway_answer(const Answer& answer) {
-    return answer.status == 200 && !answer.body_start.empty() && answer.body_start != "-1";
+std::uint64_t hash_of_file(const fs::path& file) {
+    return load::content_hash(testsupport::read_bytes(file));
 }
+
+// "2026-12-15 3:05:09": the server's time as the gateway tells it; it changes, so its shape
+// is checked.
+bool is_server_time(const Answer& answer) {
+    const std::string& text = answer.body_start;
+    if (answer.status != 200 || text.size() < 14 || text.size() > 19)
+        return false;
+    for (std::size_t at : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+    return text[4] == '-' && text[7] == '-' && text[10] == ' ' &&
+           std::count(text.begin(), text.end(), ':') == 2;
+}
+
+// What every start-up request must get back, whole.
+struct ExpectedAnswers {
+    std::uint64_t update_answer_hash = 0;
+    std::uint64_t catalog_hash = 0, content_hash = 0;
+    std::int64_t movie_bytes = 0;
+};
 
 // A family's start-up as the program makes it, and what each answer must be.
 std::vector<load::StartUpRequest> start_up_requests(const std::string& base_address,
-                                                    const fs::path& library) {
-    const auto size_of = [&library](const std::string& name) {
-        return static_cast<std::int64_t>(fs::file_size(library / "lmwz" / fs::u8path(name)));
-    };
-    const std::int64_t movie_bytes = size_of(opening_movie);
-    const std::int64_t catalog_bytes = size_of(catalog_name);
+                                                    const ExpectedAnswers& expected) {
+    const std::uint64_t base_hash = load::content_hash(base_address);
     const std::string time_target = testsupport::gateway_time_target();
     return {
         {RequestKind::entry_page, "GET", [] { return "/lmxw.asp"; },
-         [base_address](const Answer& a) {
-             return a.status == 200 && a.body_start == base_address;
-         }},
-        {RequestKind::server_time, "POST", [time_target] { return time_target; },
-         is_gateway_answer},
-        {RequestKind::server_time, "POST", [time_target] { return time_target; },
-         is_gateway_answer},
+         [base_hash](const Answer& a) { return a.status == 200 && a.body_hash == base_hash; }},
+        {RequestKind::server_time, "POST", [time_target] { return time_target; }, is_server_time},
+        {RequestKind::server_time, "POST", [time_target] { return time_target; }, is_server_time},
         {RequestKind::opening_head, "HEAD", [] { return std::string("/lmwz//") + opening_movie; },
-         [movie_bytes](const Answer& a) {
-             return a.status == 200 && a.content_length == movie_bytes;
+         [expected](const Answer& a) {
+             return a.status == 200 && a.content_length == expected.movie_bytes;
          }},
         {RequestKind::update_query, "POST",
-         [] { return testsupport::gateway_query_target(update_statement); }, is_gateway_answer},
+         [] { return testsupport::gateway_query_target(update_statement); },
+         [expected](const Answer& a) {
+             return a.status == 200 && a.body_hash == expected.update_answer_hash;
+         }},
         {RequestKind::catalog, "GET", [] { return "/lmwz/" + address_name(catalog_name); },
-         [catalog_bytes](const Answer& a) {
-             return a.status == 200 && a.body_bytes == static_cast<std::uint64_t>(catalog_bytes);
+         [expected](const Answer& a) {
+             return a.status == 200 && a.body_hash == expected.catalog_hash;
          }},
         {RequestKind::content, "GET", [] { return "/lmwz//" + address_name(content_name); },
-         [](const Answer& a) { return a.status == 200 && a.body_bytes == content_bytes; }},
+         [expected](const Answer& a) {
+             return a.status == 200 && a.body_bytes == content_bytes &&
+                    a.body_hash == expected.content_hash;
+         }},
     };
 }
 
-// Each crowd twice: every family making one start-up, the families joining within a second
-// (how long a start-up takes when that many come home at once), then start-ups back to back
-// for the run's time (how many requests the servers answer when that many never let up).
-enum class Phase { once, sustained };
-constexpr Phase phases[] = {Phase::once, Phase::sustained};
-constexpr auto once_bound = std::chrono::seconds(120);
-
-const char* phase_name(Phase phase) {
-    return phase == Phase::once ? "one start-up each" : "back to back";
+std::vector<load::StartUpRequest> only(const std::vector<load::StartUpRequest>& start_up,
+                                       bool static_files) {
+    std::vector<load::StartUpRequest> kept;
+    for (const load::StartUpRequest& request : start_up)
+        if (load::is_static(request.kind) == static_files)
+            kept.push_back(request);
+    return kept;
 }
 
-struct SetupRun {
-    std::string setup;
-    int families = 0;
-    LoadFigures once;
-    LoadFigures sustained;
-    long service_peak_kib = 0;
-    long nginx_peak_kib = 0; // 0 when nginx did not take part
-    const LoadFigures& figures(Phase phase) const {
-        return phase == Phase::once ? once : sustained;
+// One start-up each, the families joining within a second: how long requests take when a
+// crowd comes home (its rate is the arrival schedule, so only its times are reported). The
+// others run back to back for the run's time: how many requests the servers answer when that
+// many never let up, the start-up's mix, static files alone and the gateway alone.
+enum class Load { once, start_ups, static_only, gateway_only };
+constexpr Load loads[] = {Load::once, Load::start_ups, Load::static_only, Load::gateway_only};
+constexpr auto once_bound = std::chrono::seconds(120);
+
+const char* load_name(Load load) {
+    switch (load) {
+    case Load::once:
+        return "one start-up each";
+    case Load::start_ups:
+        return "start-ups back to back";
+    case Load::static_only:
+        return "static only";
+    case Load::gateway_only:
+        return "gateway only";
     }
+    return "?";
+}
+
+// A setup's servers, started once and kept for every round.
+struct Setup {
+    char letter;
+    std::string name;
+    int port = 0;
+    std::string base_address;
+    std::vector<pid_t> servers; // whose processor time and memory are reported
 };
 
+// One load on one setup in one round, summed up.
 struct Summary {
     double all_rate = 0, static_rate = 0, gateway_rate = 0;
     double static_p50 = 0, static_p99 = 0, gateway_p50 = 0, gateway_p99 = 0;
-    std::uint64_t requests = 0, errors = 0;
+    std::uint64_t requests = 0, failures = 0;
+    double generator_cpu_share = 0; // of one core
+    double servers_cpu_share = 0;   // of one core
 };
 
-Summary summarise(const LoadFigures& figures) {
+Summary summarise(const LoadFigures& figures, double servers_cpu_seconds) {
     Summary summary;
     std::vector<double> static_ms, gateway_ms;
     for (std::size_t k = 0; k < load::request_kind_count; ++k) {
         const load::KindFigures& kind = figures.kinds[k];
         const bool static_kind = load::is_static(static_cast<RequestKind>(k));
         summary.requests += kind.count;
-        summary.errors += kind.errors;
+        summary.failures += kind.errors;
+        // Only right answers make the rates.
         (static_kind ? summary.static_rate : summary.gateway_rate) +=
-            static_cast<double>(kind.count) / figures.seconds;
+            static_cast<double>(kind.count - kind.errors) / figures.seconds;
         auto& pool = static_kind ? static_ms : gateway_ms;
         pool.insert(pool.end(), kind.milliseconds.begin(), kind.milliseconds.end());
     }
-    summary.all_rate = static_cast<double>(summary.requests) / figures.seconds;
+    summary.all_rate = summary.static_rate + summary.gateway_rate;
     summary.static_p50 = load::percentile(static_ms, 0.5);
     summary.static_p99 = load::percentile(static_ms, 0.99);
     summary.gateway_p50 = load::percentile(gateway_ms, 0.5);
     summary.gateway_p99 = load::percentile(gateway_ms, 0.99);
+    summary.generator_cpu_share = figures.generator_cpu_seconds / figures.seconds;
+    summary.servers_cpu_share = servers_cpu_seconds / figures.seconds;
     return summary;
 }
 
-void print_phase(const SetupRun& run, Phase phase) {
-    const LoadFigures& figures = run.figures(phase);
-    const Summary summary = summarise(figures);
-    std::printf("\n%d families, %s, %s: %.1f s, %llu requests, %.0f requests/s (static %.0f/s, "
-                "gateway %.0f/s), %.0f MB/s, %llu errors\n",
-                run.families, run.setup.c_str(), phase_name(phase), figures.seconds,
-                static_cast<unsigned long long>(summary.requests), summary.all_rate,
-                summary.static_rate, summary.gateway_rate,
-                static_cast<double>(figures.body_bytes) / 1e6 / figures.seconds,
-                static_cast<unsigned long long>(summary.errors));
-    std::printf("  %-18s %8s %9s %9s %9s %7s\n", "request", "count", "req/s", "p50 ms", "p99 ms",
-                "errors");
-    for (std::size_t k = 0; k < load::request_kind_count; ++k) {
-        const load::KindFigures& kind = figures.kinds[k];
-        std::printf(
-            "  %-18s %8llu %9.0f %9.1f %9.1f %7llu\n", load::kind_name(static_cast<RequestKind>(k)),
-            static_cast<unsigned long long>(kind.count),
-            static_cast<double>(kind.count) / figures.seconds,
-            load::percentile(kind.milliseconds, 0.5), load::percentile(kind.milliseconds, 0.99),
-            static_cast<unsigned long long>(kind.errors));
-    }
-    for (const std::string& error : figures.first_errors)
-        std::printf("  error: %s\n", error.c_str());
+// A figure over the rounds.
+struct Spread {
+    double median = 0, lowest = 0, highest = 0;
+};
+
+Spread spread_of(std::vector<double> values) {
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    const double median =
+        values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {median, values.front(), values.back()};
 }
 
-void print_run(const SetupRun& run) {
-    for (Phase phase : phases)
-        print_phase(run, phase);
-    std::printf("  peak RSS: lanmei-service %.1f MB",
-                static_cast<double>(run.service_peak_kib) / 1024);
-    if (run.nginx_peak_kib > 0)
-        std::printf(", nginx (master and workers) %.1f MB",
-                    static_cast<double>(run.nginx_peak_kib) / 1024);
-    std::printf("\n");
-    std::fflush(stdout);
+Spread percent(const Spread& share) {
+    return {100 * share.median, 100 * share.lowest, 100 * share.highest};
 }
 
-void print_tables(const std::vector<SetupRun>& runs) {
-    std::printf(
-        "\n| families | setup | start-ups | requests/s (static + gateway) | static p50 / p99 "
-        "ms | gateway p50 / p99 ms | errors | peak RSS |\n"
-        "|---|---|---|---|---|---|---|---|\n");
-    for (const SetupRun& run : runs) {
-        for (Phase phase : phases) {
-            const Summary s = summarise(run.figures(phase));
-            std::printf("| %d | %s | %s | %.0f (%.0f + %.0f) | %.1f / %.1f | %.1f / %.1f | %llu | "
-                        "service %.0f MB",
-                        run.families, run.setup.c_str(), phase_name(phase), s.all_rate,
-                        s.static_rate, s.gateway_rate, s.static_p50, s.static_p99, s.gateway_p50,
-                        s.gateway_p99, static_cast<unsigned long long>(s.errors),
-                        static_cast<double>(run.service_peak_kib) / 1024);
-            if (run.nginx_peak_kib > 0)
-                std::printf(", nginx %.0f MB", static_cast<double>(run.nginx_peak_kib) / 1024);
-            std::printf(" |\n");
-        }
-    }
-    std::printf("\n| families | setup | start-ups |");
-    for (std::size_t k = 0; k < load::request_kind_count; ++k)
-        std::printf(" %s p50 / p99 ms |", load::kind_name(static_cast<RequestKind>(k)));
-    std::printf("\n|---|---|---|");
-    for (std::size_t k = 0; k < load::request_kind_count; ++k)
-        std::printf("---|");
-    std::printf("\n");
-    for (const SetupRun& run : runs) {
-        for (Phase phase : phases) {
-            std::printf("| %d | %s | %s |", run.families, run.setup.c_str(), phase_name(phase));
-            for (const load::KindFigures& kind : run.figures(phase).kinds)
-                std::printf(" %.1f / %.1f |", load::percentile(kind.milliseconds, 0.5),
-                            load::percentile(kind.milliseconds, 0.99));
-            std::printf("\n");
-        }
-    }
-}
-
-void print_goals(const std::vector<SetupRun>& runs) {
-    std::printf("\nGoals:\n");
-    const auto find = [&runs](int families, bool nginx) -> const SetupRun* {
-        for (const SetupRun& run : runs)
-            if (run.families == families && (run.nginx_peak_kib > 0) == nginx)
-                return &run;
-        return nullptr;
+// "5215 (5010–5300)"; "failed" where failures reached the percentile.
+std::string shown(const Spread& spread, int decimals) {
+    const auto number = [decimals](double value) {
+        if (std::isinf(value))
+            return std::string("failed");
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        return std::string(text);
     };
-    for (const SetupRun& run : runs) {
-        if (run.nginx_peak_kib > 0)
-            continue;
-        if (const SetupRun* beside = find(run.families, true)) {
-            const double ratio =
-                summarise(run.sustained).static_rate / summarise(beside->sustained).static_rate;
-            std::printf("  %4d families back to back: static files %.2f x nginx's rate (goal >= "
-                        "%.1f): %s\n",
-                        run.families, ratio, static_rate_goal,
-                        ratio >= static_rate_goal ? "met" : "MISSED");
-        }
+    if (spread.lowest == spread.highest)
+        return number(spread.median);
+    return number(spread.median) + " (" + number(spread.lowest) + "–" + number(spread.highest) +
+           ")";
+}
+
+struct Key {
+    int families;
+    char setup;
+    Load load;
+    bool operator<(const Key& other) const {
+        return std::tie(families, setup, load) < std::tie(other.families, other.setup, other.load);
     }
-    for (const SetupRun& run : runs) {
-        if (run.families != gateway_goal_families)
-            continue;
-        for (Phase phase : phases) {
-            const double p99 = summarise(run.figures(phase)).gateway_p99;
-            std::printf("  %4d families %s, %s: gateway p99 %.1f ms (goal < %.0f ms): %s\n",
-                        run.families, phase_name(phase), run.setup.c_str(), p99,
-                        gateway_p99_goal_ms, p99 < gateway_p99_goal_ms ? "met" : "MISSED");
-        }
+};
+
+struct Results {
+    std::map<Key, std::vector<Summary>> rounds;
+    std::map<Key, std::vector<std::string>> first_errors;
+
+    Spread over_rounds(const Key& key, double Summary::*figure) const {
+        std::vector<double> values;
+        auto found = rounds.find(key);
+        if (found != rounds.end())
+            for (const Summary& summary : found->second)
+                values.push_back(summary.*figure);
+        return spread_of(values);
     }
-    std::uint64_t errors = 0;
-    for (const SetupRun& run : runs)
-        errors += summarise(run.once).errors + summarise(run.sustained).errors;
-    std::printf("  errors in all runs: %llu (goal 0): %s\n",
-                static_cast<unsigned long long>(errors), errors == 0 ? "met" : "MISSED");
+    std::uint64_t failures(const Key& key) const {
+        std::uint64_t total = 0;
+        auto found = rounds.find(key);
+        if (found != rounds.end())
+            for (const Summary& summary : found->second)
+                total += summary.failures;
+        return total;
+    }
+    std::uint64_t requests(const Key& key) const {
+        std::uint64_t total = 0;
+        auto found = rounds.find(key);
+        if (found != rounds.end())
+            for (const Summary& summary : found->second)
+                total += summary.requests;
+        return total;
+    }
+};
+
+double cpu_seconds_of(const Setup& setup) {
+    double total = 0;
+    for (pid_t pid : setup.servers)
+        total += load::cpu_seconds_with_children(pid);
+    return total;
+}
+
+void measure(const Setup& setup, int families, const std::vector<load::StartUpRequest>& start_up,
+             std::chrono::seconds duration, Results& results) {
+    for (Load load : loads) {
+        const std::vector<load::StartUpRequest> requests =
+            load == Load::static_only    ? only(start_up, true)
+            : load == Load::gateway_only ? only(start_up, false)
+                                         : start_up;
+        const double cpu_before = cpu_seconds_of(setup);
+        const LoadFigures figures =
+            load == Load::once ? load::run_start_ups(setup.port, requests, families, 1, once_bound)
+                               : load::run_start_ups(setup.port, requests, families, 0, duration);
+        const Summary summary = summarise(figures, cpu_seconds_of(setup) - cpu_before);
+        const Key key{families, setup.letter, load};
+        results.rounds[key].push_back(summary);
+        auto& errors = results.first_errors[key];
+        for (const std::string& error : figures.first_errors)
+            if (errors.size() < 3)
+                errors.push_back(error);
+        std::printf("  %4d families %-24s %-22s %6.0f req/s (static %5.0f, gateway %5.0f), "
+                    "static p99 %6.1f ms, gateway p99 %6.1f ms, %llu failed, generator %3.0f%% "
+                    "of a core\n",
+                    families, setup.name.c_str(), load_name(load), summary.all_rate,
+                    summary.static_rate, summary.gateway_rate, summary.static_p99,
+                    summary.gateway_p99, static_cast<unsigned long long>(summary.failures),
+                    100 * summary.generator_cpu_share);
+        std::fflush(stdout);
+    }
+}
+
+void print_tables(const Results& results, const std::vector<Setup>& setups,
+                  const Options& options) {
+    std::printf("\nMedian over %d rounds, (lowest–highest) where they differ.\n\nCapacity, back "
+                "to back for %d s:\n\n",
+                options.rounds, options.seconds);
+    std::printf("| families | setup | load | requests/s | static/s | gateway/s | failed / "
+                "requests | load generator CPU, %% of a core | servers CPU, %% of a core "
+                "|\n|---|---|---|---|---|---|---|---|"
+                "---|\n");
+    for (int families : options.families)
+        for (Load load : {Load::start_ups, Load::static_only, Load::gateway_only})
+            for (const Setup& setup : setups) {
+                const Key key{families, setup.letter, load};
+                std::printf(
+                    "| %d | %s | %s | %s | %s | %s | %llu / %llu | %s | %s |\n", families,
+                    setup.name.c_str(), load_name(load),
+                    shown(results.over_rounds(key, &Summary::all_rate), 0).c_str(),
+                    load == Load::gateway_only
+                        ? "–"
+                        : shown(results.over_rounds(key, &Summary::static_rate), 0).c_str(),
+                    load == Load::static_only
+                        ? "–"
+                        : shown(results.over_rounds(key, &Summary::gateway_rate), 0).c_str(),
+                    static_cast<unsigned long long>(results.failures(key)),
+                    static_cast<unsigned long long>(results.requests(key)),
+                    shown(percent(results.over_rounds(key, &Summary::generator_cpu_share)), 0)
+                        .c_str(),
+                    shown(percent(results.over_rounds(key, &Summary::servers_cpu_share)), 0)
+                        .c_str());
+            }
+    // "–" where the load makes no such requests.
+    const auto times = [&results](const Key& key, double Summary::*figure, bool made) {
+        return made ? shown(results.over_rounds(key, figure), 1) : std::string("–");
+    };
+    std::printf("\nTimes in ms (a failure counts as slower than any answer):\n\n");
+    std::printf("| families | setup | load | static p50 | static p99 | gateway p50 | gateway "
+                "p99 | failed / requests |\n|---|---|---|---|---|---|---|---|\n");
+    for (int families : options.families)
+        for (Load load : loads)
+            for (const Setup& setup : setups) {
+                const Key key{families, setup.letter, load};
+                std::printf("| %d | %s | %s | %s | %s | %s | %s | %llu / %llu |\n", families,
+                            setup.name.c_str(), load_name(load),
+                            times(key, &Summary::static_p50, load != Load::gateway_only).c_str(),
+                            times(key, &Summary::static_p99, load != Load::gateway_only).c_str(),
+                            times(key, &Summary::gateway_p50, load != Load::static_only).c_str(),
+                            times(key, &Summary::gateway_p99, load != Load::static_only).c_str(),
+                            static_cast<unsigned long long>(results.failures(key)),
+                            static_cast<unsigned long long>(results.requests(key)));
+            }
+    for (const auto& [key, errors] : results.first_errors)
+        for (const std::string& error : errors)
+            std::printf("  failure, %d families, setup (%c), %s: %s\n", key.families, key.setup,
+                        load_name(key.load), error.c_str());
+}
+
+void print_goals(const Results& results, const Options& options) {
+    std::printf("\nGoals (medians):\n");
+    const bool both = options.setups.find('a') != std::string::npos &&
+                      options.setups.find('b') != std::string::npos;
+    for (int families : options.families) {
+        if (!both)
+            break;
+        const double service =
+            results.over_rounds({families, 'a', Load::static_only}, &Summary::static_rate).median;
+        const double nginx =
+            results.over_rounds({families, 'b', Load::static_only}, &Summary::static_rate).median;
+        const double ratio = nginx > 0 ? service / nginx : 0;
+        std::printf("  %4d families, static only: the service %.2f x nginx's rate (goal >= "
+                    "%.1f): %s\n",
+                    families, ratio, static_rate_goal,
+                    ratio >= static_rate_goal ? "met" : "MISSED");
+    }
+    for (char setup : options.setups) {
+        const double p99 =
+            results.over_rounds({gateway_goal_families, setup, Load::once}, &Summary::gateway_p99)
+                .median;
+        if (std::find(options.families.begin(), options.families.end(), gateway_goal_families) ==
+            options.families.end())
+            break;
+        std::printf("  %d families, one start-up each, setup (%c): gateway p99 %.1f ms (goal < "
+                    "%.0f ms): %s\n",
+                    gateway_goal_families, setup, p99, gateway_p99_goal_ms,
+                    p99 < gateway_p99_goal_ms ? "met" : "MISSED");
+    }
+    std::uint64_t failures = 0, requests = 0;
+    for (const auto& [key, rounds] : results.rounds)
+        for (const Summary& summary : rounds) {
+            failures += summary.failures;
+            requests += summary.requests;
+        }
+    std::printf("  failed requests in the whole run: %llu of %llu (goal 0): %s\n",
+                static_cast<unsigned long long>(failures),
+                static_cast<unsigned long long>(requests), failures == 0 ? "met" : "MISSED");
 }
 
 // Enough descriptors for the largest crowd: the soft limit raised as far as the hard one.
@@ -321,38 +474,36 @@ void prepare_library(const fs::path& copy) {
     testsupport::write_bytes(copy / "lmwz" / fs::u8path(content_name), bytes);
 }
 
-void measure(SetupRun& run, int port, const std::vector<load::StartUpRequest>& start_up,
-             std::chrono::seconds duration) {
-    run.once = load::run_start_ups(port, start_up, run.families, 1, once_bound);
-    run.sustained = load::run_start_ups(port, start_up, run.families, 0, duration);
+std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* opaque) {
+    static_cast<std::string*>(opaque)->append(data, size * count);
+    return size * count;
 }
 
-SetupRun run_service_setup(const fs::path& library, int families, std::chrono::seconds duration) {
-    const int port = testsupport::unused_loopback_port();
-    load::ServerProcess service(
-        LANMEI_SERVICE,
-        {"--root", library.string(), "--listen", "127.0.0.1:" + std::to_string(port)}, port);
-    SetupRun run{"(a) service + SQLite", families, {}, {}, 0, 0};
-    measure(run, port, start_up_requests("http://127.0.0.1:" + std::to_string(port) + "/", library),
-            duration);
-    run.service_peak_kib = load::peak_rss_kib(service.pid());
-    return run;
+// The machine's load average over the last minute, as /proc/loadavg gives it: other work on
+// the machine shows in the figures.
+std::string load_average() {
+    const std::string text = testsupport::read_bytes("/proc/loadavg");
+    return text.substr(0, text.find(' '));
 }
 
-SetupRun run_nginx_setup(const fs::path& library, const std::string& gateway_address, int families,
-                         std::chrono::seconds duration) {
-    const int gateway_port = testsupport::unused_loopback_port();
-    load::ServerProcess gateway(LANMEI_SERVICE,
-                                {"--root", library.string(), "--listen",
-                                 "127.0.0.1:" + std::to_string(gateway_port), "--database",
-                                 gateway_address},
-                                gateway_port);
-    testsupport::NginxServer nginx(library, gateway_port);
-    SetupRun run{"(b) nginx + PostgreSQL", families, {}, {}, 0, 0};
-    measure(run, nginx.port(), start_up_requests(nginx.base_address(), library), duration);
-    run.service_peak_kib = load::peak_rss_kib(gateway.pid());
-    run.nginx_peak_kib = load::peak_rss_with_children_kib(nginx.pid());
-    return run;
+// The update query's answer from the service on SQLite, before any load: every setup must
+// give these bytes.
+std::string update_answer(int port) {
+    CURL* easy = curl_easy_init();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) +
+                            testsupport::gateway_query_target(update_statement);
+    std::string body;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, keep_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+    if (result != CURLE_OK || body.empty() || body == "-1")
+        throw std::runtime_error("the update query has no answer to check the others by");
+    return body;
 }
 
 } // namespace
@@ -360,9 +511,13 @@ SetupRun run_nginx_setup(const fs::path& library, const std::string& gateway_add
 int main(int argc, char** argv) {
     try {
         const Options options = parse_options(argc, argv);
-        if (options.nginx_setup && testsupport::NginxServer::program().empty())
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw std::runtime_error("libcurl cannot start");
+        const bool nginx_needed = options.setups.find_first_of("bc") != std::string::npos;
+        const bool postgres_needed = options.setups.find('c') != std::string::npos;
+        if (nginx_needed && testsupport::NginxServer::program().empty())
             throw std::runtime_error("nginx is not installed (scripts/install-deps.sh)");
-        if (options.nginx_setup && testsupport::PostgresServer::programs().empty())
+        if (postgres_needed && testsupport::PostgresServer::programs().empty())
             throw std::runtime_error(
                 "PostgreSQL's server is not installed (scripts/install-deps.sh)");
         int most = 0;
@@ -374,34 +529,97 @@ int main(int argc, char** argv) {
         const fs::path library = folder.path() / "library";
         prepare_library(library);
 
+        // Every setup's servers, started once.
+        const int sqlite_port = testsupport::unused_loopback_port();
+        load::ServerProcess sqlite_service(
+            LANMEI_SERVICE,
+            {"--root", library.string(), "--listen", "127.0.0.1:" + std::to_string(sqlite_port)},
+            sqlite_port);
+        std::unique_ptr<testsupport::NginxServer> nginx_on_sqlite, nginx_on_postgres;
         std::unique_ptr<testsupport::PostgresServer> postgres;
-        std::string gateway_address;
-        if (options.nginx_setup) {
-            postgres = std::make_unique<testsupport::PostgresServer>();
-            gateway_address = postgres
-                                  ->load_gateway_database(LANMEI_LOAD_POSTGRESQL,
-                                                          library / "db" / "lanmei.sqlite",
-                                                          gateway_database, gateway_role)
-                                  .address;
+        std::unique_ptr<load::ServerProcess> postgres_service;
+        std::vector<Setup> setups;
+        for (char letter : std::string("abc")) {
+            if (options.setups.find(letter) == std::string::npos)
+                continue;
+            if (letter == 'a') {
+                setups.push_back({'a',
+                                  "(a) service + SQLite",
+                                  sqlite_port,
+                                  "http://127.0.0.1:" + std::to_string(sqlite_port) + "/",
+                                  {sqlite_service.pid()}});
+            } else if (letter == 'b') {
+                nginx_on_sqlite = std::make_unique<testsupport::NginxServer>(library, sqlite_port);
+                setups.push_back({'b',
+                                  "(b) nginx + SQLite",
+                                  nginx_on_sqlite->port(),
+                                  nginx_on_sqlite->base_address(),
+                                  {nginx_on_sqlite->pid(), sqlite_service.pid()}});
+            } else {
+                postgres = std::make_unique<testsupport::PostgresServer>();
+                const std::string address =
+                    postgres
+                        ->load_gateway_database(LANMEI_LOAD_POSTGRESQL,
+                                                library / "db" / "lanmei.sqlite", gateway_database,
+                                                gateway_role)
+                        .address;
+                const int port = testsupport::unused_loopback_port();
+                postgres_service = std::make_unique<load::ServerProcess>(
+                    LANMEI_SERVICE,
+                    std::vector<std::string>{"--root", library.string(), "--listen",
+                                             "127.0.0.1:" + std::to_string(port), "--database",
+                                             address},
+                    port);
+                nginx_on_postgres = std::make_unique<testsupport::NginxServer>(library, port);
+                setups.push_back(
+                    {'c',
+                     "(c) nginx + PostgreSQL",
+                     nginx_on_postgres->port(),
+                     nginx_on_postgres->base_address(),
+                     {nginx_on_postgres->pid(), postgres_service->pid(), postgres->pid()}});
+            }
         }
 
-        std::printf("Start-ups on loopback, %d s for each crowd; every server on this machine "
-                    "beside the load.\n",
-                    options.seconds);
-        std::vector<SetupRun> runs;
+        ExpectedAnswers expected;
+        expected.update_answer_hash = load::content_hash(update_answer(sqlite_port));
+        expected.catalog_hash = hash_of_file(library / "lmwz" / fs::u8path(catalog_name));
+        expected.content_hash = hash_of_file(library / "lmwz" / fs::u8path(content_name));
+        expected.movie_bytes =
+            static_cast<std::int64_t>(fs::file_size(library / "lmwz" / opening_movie));
+
+        std::printf("Families on loopback, %d rounds, %d s for each load back to back; every "
+                    "server and the load generator on this machine (%u cores, load average "
+                    "%s at the start).\n",
+                    options.rounds, options.seconds, std::thread::hardware_concurrency(),
+                    load_average().c_str());
+        Results results;
         const std::chrono::seconds duration(options.seconds);
-        for (int families : options.families) {
-            if (options.service_setup) {
-                runs.push_back(run_service_setup(library, families, duration));
-                print_run(runs.back());
-            }
-            if (options.nginx_setup) {
-                runs.push_back(run_nginx_setup(library, gateway_address, families, duration));
-                print_run(runs.back());
-            }
+        for (int round = 0; round < options.rounds; ++round) {
+            std::printf("round %d\n", round + 1);
+            for (int families : options.families)
+                for (std::size_t turn = 0; turn < setups.size(); ++turn) {
+                    const Setup& setup =
+                        setups[(turn + static_cast<std::size_t>(round)) % setups.size()];
+                    measure(setup, families, start_up_requests(setup.base_address, expected),
+                            duration, results);
+                }
         }
-        print_tables(runs);
-        print_goals(runs);
+        print_tables(results, setups, options);
+        std::printf("\nPeak resident memory:");
+        std::printf(" lanmei-service on SQLite (serving (a) and (b)) %.0f MB",
+                    static_cast<double>(load::peak_rss_kib(sqlite_service.pid())) / 1024);
+        if (postgres_service)
+            std::printf(", lanmei-service on PostgreSQL %.0f MB",
+                        static_cast<double>(load::peak_rss_kib(postgres_service->pid())) / 1024);
+        for (const auto* nginx : {nginx_on_sqlite.get(), nginx_on_postgres.get()})
+            if (nginx)
+                std::printf(", nginx of (%c) (master and workers) %.0f MB",
+                            nginx == nginx_on_sqlite.get() ? 'b' : 'c',
+                            static_cast<double>(load::peak_rss_with_children_kib(nginx->pid())) /
+                                1024);
+        std::printf("\n");
+        print_goals(results, options);
+        std::printf("Load average at the end: %s\n", load_average().c_str());
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "load_benchmark: %s\n", error.what());

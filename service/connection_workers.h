@@ -1,7 +1,7 @@
-// The threads that read and answer the service's connections. cpp-httplib holds a thread for
-// each open connection for as long as it stays open, a client that sends half a request and
-// waits included; so a fixed set of threads is starved by a few dozen slow clients. These
-// workers grow with the connections instead, up to a bound, and shrink back when idle.
+// The threads that answer the service's requests. A worker holds a connection from its whole
+// request head to the end of its reply (a large file to a slow reader included), so a fixed
+// set of threads could be starved by a few dozen such replies. These workers grow with the
+// requests instead, up to a bound, and shrink back when idle.
 #pragma once
 
 #include <cstddef>

@@ -1,19 +1,18 @@
 #include "content_service.h"
 
 #include "conditional_get.h"
-#include "connection_workers.h"
+#include "guarded_http_server.h"
+#include "listening_socket.h"
 #include "net/service_paths.h"
 #include "runtime/text.h"
 
-#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <httplib.h>
-#include <sys/socket.h>
-#include <thread>
+#include <unistd.h>
 
 namespace service {
 namespace {
@@ -196,12 +195,12 @@ std::optional<std::string> base_address_for_host(std::string_view host_header) {
 
 namespace {
 
-// Threads always waiting for connections, and the most at once: each open connection holds
-// one, so slow clients take threads of their own, not those genuine requests need.
+// Threads always waiting for requests, and the most at once: a worker holds a connection from
+// its whole request head to the end of its reply; slow clients hold none.
 constexpr std::size_t kept_worker_threads = 32;
 constexpr std::size_t most_worker_threads = 1024;
-// Connections waiting to be accepted. httplib listens with room for 5, and a crowd of families
-// connecting at once past that has its connections dropped and retried a second later.
+// Connections waiting to be accepted: a crowd of families connecting at once past a small
+// backlog has its connections dropped and retried a second later.
 constexpr int listen_backlog = 511;
 
 bool is_wildcard_host(std::string_view host) {
@@ -242,10 +241,10 @@ bool expects_body(const httplib::Request& request) {
 
 struct ContentService::Impl {
     ServiceOptions options;
-    httplib::Server server;
-    std::thread thread;
+    GuardedHttpServer server;
+    std::unique_ptr<ConnectionGuard> guard;
+    ListeningSocket listening;
     int bound_port = 0;
-    int listening_socket = -1;
     GatewayHandler gateway;
     std::function<void()> interrupt_gateway;
     ServiceMetrics metrics;
@@ -287,22 +286,8 @@ bool ContentService::start() {
             }
             return httplib::Server::HandlerResponse::Unhandled;
         });
-    // Idle connections are kept open only briefly, so that stopping does not wait for them.
-    server.set_keep_alive_timeout(1);
-    // Each connection holds a worker while it is open, kept-alive idle ones and slow clients
-    // too, so the workers grow with the connections.
-    server.new_task_queue = [] {
-        return new_connection_workers(kept_worker_threads, most_worker_threads);
-    };
-    // Headers and body leave in separate writes; without this the body of a reply on a
-    // kept-alive connection waits for the peer's delayed acknowledgement (40 ms).
-    server.set_tcp_nodelay(true);
     // The browser engine takes every answer as the type it is sent with, never a guess.
     server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
-    server.set_socket_options([&impl](int socket) {
-        httplib::default_socket_options(socket);
-        impl.listening_socket = socket;
-    });
 
     const std::string entry_route = exact_route(std::string("/") + entry_page);
     const std::string content_route = exact_route(std::string("/") + content_folder) + "(.+)";
@@ -396,35 +381,40 @@ bool ContentService::start() {
                          request.target + " " + std::to_string(response.status) + " " + took);
     });
 
-    if (impl.options.port == 0)
-        impl.bound_port = server.bind_to_any_port(impl.options.host);
-    else
-        impl.bound_port =
-            server.bind_to_port(impl.options.host, impl.options.port) ? impl.options.port : -1;
-    if (impl.bound_port <= 0)
+    impl.listening = open_listening_socket(impl.options.host, impl.options.port, listen_backlog);
+    if (impl.listening.socket < 0)
         return false;
-    // On Linux a second listen() on a listening socket only changes its backlog.
-    listen(impl.listening_socket, listen_backlog);
-    auto listening_ended = std::make_shared<std::atomic<bool>>(false);
-    impl.thread = std::thread([&server, listening_ended] {
-        server.listen_after_bind();
-        *listening_ended = true;
-    });
-    // A stop() that comes before the server thread runs would be lost (the thread would then
-    // wait in accept() for ever), so start() returns only once the server listens.
-    while (!server.is_running() && !*listening_ended)
-        std::this_thread::yield();
-    return !*listening_ended || server.is_running();
+    impl.bound_port = impl.listening.port;
+    const std::chrono::milliseconds request_deadline = impl.options.limits.request_deadline;
+    impl.guard = std::make_unique<ConnectionGuard>(
+        impl.listening.socket, impl.options.limits,
+        [&impl, request_deadline](ReadyConnection& connection) {
+            return impl.server.answer(connection, request_deadline);
+        },
+        kept_worker_threads, most_worker_threads);
+    impl.server.begin_serving(impl.listening.socket);
+    if (!impl.guard->start()) {
+        impl.guard.reset();
+        close(impl.listening.socket);
+        impl.listening = {};
+        return false;
+    }
+    return true;
 }
 
 void ContentService::stop() {
-    if (!impl_->thread.joinable())
+    Impl& impl = *impl_;
+    if (!impl.guard)
         return;
-    // Statements in flight end now, so the server's workers can finish their requests.
-    if (impl_->interrupt_gateway)
-        impl_->interrupt_gateway();
-    impl_->server.stop();
-    impl_->thread.join();
+    // Statements in flight end now, and replies still streaming stop, so the workers finish
+    // their requests at once.
+    if (impl.interrupt_gateway)
+        impl.interrupt_gateway();
+    impl.server.end_serving();
+    impl.guard->stop();
+    impl.guard.reset();
+    close(impl.listening.socket);
+    impl.listening = {};
 }
 
 const ServiceMetrics& ContentService::metrics() const {

@@ -1,6 +1,7 @@
 // The content service: the entry page, catalogs and content files, and the database gateway.
 #pragma once
 
+#include "connection_guard.h"
 #include "service_metrics.h"
 
 #include <cstddef>
@@ -26,6 +27,8 @@ struct ServiceOptions {
     std::string public_address;
     // One line per request (time, client, method, path, status, duration); null for silence.
     std::function<void(const std::string&)> log;
+    // The deadline of a whole request and the connections one client address may hold.
+    GuardLimits limits;
 };
 
 // Answers a gateway request (the raw AC and SQL values of the query string) with the reply

@@ -1,11 +1,14 @@
 // lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL] [--database WHERE]
 //                [--database-pool N] [--database-password-credential NAME] [--log FILE]
-//                [--metrics-listen HOST:PORT]
+//                [--metrics-listen HOST:PORT] [--connections-per-address N]
+//                [--request-deadline SECONDS] [--uncounted-address ADDRESS]...
 // Serves the entry page, the content library under DIR/lmwz and the database gateway, over
 // DIR/db/lanmei.sqlite or the database WHERE names: a SQLite file or a PostgreSQL address,
 // with at most N sessions open with PostgreSQL at once, signed in with the password in the
 // systemd credential NAME. Request lines go to FILE (reopened on SIGHUP) or to the standard
-// output; the metrics page answers at HOST:PORT/metrics.
+// output; the metrics page answers at HOST:PORT/metrics. A client address holds at most N
+// connections at once (0: no cap; ADDRESS, a proxy's, is not counted; this machine's loopback
+// address never is), and each request must arrive whole within SECONDS.
 #include "build_settings.h"
 #include "content_service.h"
 #include "gateway_service.h"
@@ -33,7 +36,9 @@ constexpr const char* usage =
     "usage: lanmei-service --root DIR [--listen HOST:PORT] [--public-address URL]\n"
     "                      [--database FILE.sqlite | --database postgresql://...]\n"
     "                      [--database-pool SESSIONS] [--database-password-credential NAME]\n"
-    "                      [--log FILE] [--metrics-listen HOST:PORT]\n";
+    "                      [--log FILE] [--metrics-listen HOST:PORT]\n"
+    "                      [--connections-per-address N] [--request-deadline SECONDS]\n"
+    "                      [--uncounted-address ADDRESS]...\n";
 
 // The first line of the systemd credential `name` ($CREDENTIALS_DIRECTORY/name); nothing when
 // it cannot be read or is empty.
@@ -112,6 +117,15 @@ constexpr auto stop_grace = std::chrono::seconds(2);
 // More sessions than the service has workers would never all be used.
 constexpr long max_database_pool = 32;
 
+// A whole number from `least` to `most`; nothing for anything else.
+std::optional<long> whole_number(const std::string& text, long least, long most) {
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number < least || number > most)
+        return std::nullopt;
+    return number;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,6 +178,24 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "lanmei-service: --metrics-listen wants HOST:PORT\n");
                 return 2;
             }
+        } else if (flag == "--connections-per-address") {
+            const std::optional<long> cap = whole_number(value, 0, 1'000'000);
+            if (!cap) {
+                std::fprintf(stderr, "lanmei-service: --connections-per-address wants a whole "
+                                     "number (0: no cap)\n");
+                return 2;
+            }
+            options.limits.connections_per_address = static_cast<std::size_t>(*cap);
+        } else if (flag == "--request-deadline") {
+            const std::optional<long> seconds = whole_number(value, 1, 3600);
+            if (!seconds) {
+                std::fprintf(stderr, "lanmei-service: --request-deadline wants 1 to 3600 "
+                                     "seconds\n");
+                return 2;
+            }
+            options.limits.request_deadline = std::chrono::seconds(*seconds);
+        } else if (flag == "--uncounted-address") {
+            options.limits.uncounted_addresses.push_back(value);
         } else if (flag == "--public-address") {
             options.public_address = value;
             if (options.public_address.empty() || options.public_address.back() != '/')

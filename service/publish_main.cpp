@@ -1,9 +1,11 @@
 // lanmei-publish --base URL LIBRARY OUT
 // Lays out LIBRARY (the folder lanmei-service --root serves) as a static tree in OUT for any web
 // server or CDN: OUT/lmxw.asp holding the base address, OUT/lmwz/ with every content file and
-// catalog under its UTF-8 name and its GBK name. The gateway (db/) is not static: the web server
-// passes it to lanmei-service. Problems are reported on standard error with a non-zero exit,
-// and then nothing is written.
+// catalog under its UTF-8 name and its GBK name, copied with their modification times. OUT is a
+// release: nothing in it changes when the library does; service/deploy/lanmei-switch-release
+// puts it in service. The gateway (db/) is not static: the web server passes it to
+// lanmei-service. Problems are reported on standard error with a non-zero exit, and then
+// nothing is written.
 #include "net/service_address.h"
 #include "net/service_paths.h"
 #include "static_tree.h"

@@ -4,9 +4,16 @@
 #include "runtime/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <linux/fs.h>
 #include <map>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace service {
 namespace {
@@ -71,6 +78,56 @@ std::string refusal_of(std::string_view name) {
         at += length;
     }
     return {};
+}
+
+// Copies `source` to `target` (a new file) as a released file: sharing the source's blocks
+// where the file system can (a reflink, as cp --reflink=auto), its bytes otherwise; its
+// modification time kept to the nanosecond, so that its ETag and Last-Modified are the same
+// on every machine that holds the release; read-only. Returns what went wrong, empty on
+// success.
+std::string copy_as_released(const fs::path& source, const fs::path& target) {
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return "cannot read " + source.string() + ": " + std::strerror(errno);
+    struct stat source_status {};
+    const int out = fstat(in, &source_status) == 0
+                        ? open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)
+                        : -1;
+    std::string error;
+    if (out < 0) {
+        error = "cannot create " + target.string() + ": " + std::strerror(errno);
+    } else if (ioctl(out, FICLONE, in) != 0) {
+        // No reflink here (another file system, or one without shared blocks): the bytes.
+        char buffer[256 * 1024];
+        for (ssize_t got; error.empty() && (got = read(in, buffer, sizeof buffer)) != 0;) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                error = "cannot read " + source.string() + ": " + std::strerror(errno);
+                break;
+            }
+            for (ssize_t written = 0; written < got;) {
+                const ssize_t step =
+                    write(out, buffer + written, static_cast<size_t>(got - written));
+                if (step < 0 && errno == EINTR)
+                    continue;
+                if (step < 0) {
+                    error = "cannot write " + target.string() + ": " + std::strerror(errno);
+                    break;
+                }
+                written += step;
+            }
+        }
+    }
+    if (out >= 0 && error.empty()) {
+        const timespec times[2] = {source_status.st_atim, source_status.st_mtim};
+        if (futimens(out, times) != 0 || fchmod(out, 0444) != 0)
+            error = "cannot set the time of " + target.string() + ": " + std::strerror(errno);
+    }
+    if (out >= 0 && close(out) != 0 && error.empty())
+        error = "cannot write " + target.string() + ": " + std::strerror(errno);
+    close(in);
+    return error;
 }
 
 } // namespace
@@ -242,17 +299,16 @@ std::string write_static_tree(const PublicationPlan& plan, std::string_view base
     if (ec)
         return fail("cannot create " + content.string());
     for (const PublishedFile& file : plan.files) {
-        // The first name links to the library's file, or holds the one copy where no link can
-        // be made (another file system); the second name links to the first.
+        // The first name holds a copy of its own, never a link to the library's file: a later
+        // write onto the library must not reach what is served. The second name links to the
+        // copy.
         const fs::path first = content / file.names.front();
         fs::create_directories(first.parent_path(), ec);
-        if (!ec) {
-            fs::create_hard_link(file.source, first, ec);
-            if (ec)
-                fs::copy_file(file.source, first, ec);
-        }
         if (ec)
-            return fail("cannot link or copy " + file.source.string() + ": " + ec.message());
+            return fail("cannot create " + first.parent_path().string() + ": " + ec.message());
+        std::string copy_error = copy_as_released(file.source, first);
+        if (!copy_error.empty())
+            return fail(copy_error);
         for (size_t i = 1; i < file.names.size(); ++i) {
             const fs::path other = content / file.names[i];
             fs::create_directories(other.parent_path(), ec);

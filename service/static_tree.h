@@ -39,10 +39,12 @@ struct PublicationPlan {
 // Walks `content_root` (the library's lmwz folder) and decides every file's request names.
 PublicationPlan plan_publication(const std::filesystem::path& content_root);
 
-// Writes the tree of a plan without problems: out/lmxw.asp holding the base address and
-// out/lmwz/NAME for every request name, the names of one file hard links of one copy. `out`
-// must not exist yet; the tree appears there whole or not at all. Returns what went wrong,
-// empty on success.
+// Writes the tree of a plan without problems as a release: out/lmxw.asp holding the base
+// address and out/lmwz/NAME for every request name, the names of one file hard links of one
+// copy (a reflink where the file system shares blocks) that keeps the library file's
+// modification time and is read-only. Nothing in it is the library's own file, so the tree
+// changes only when it is replaced. `out` must not exist yet; the tree appears there whole or
+// not at all. Returns what went wrong, empty on success.
 std::string write_static_tree(const PublicationPlan& plan, std::string_view base_address,
                               const std::filesystem::path& out);
 

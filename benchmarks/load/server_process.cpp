@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace load {
 namespace {
@@ -22,20 +23,52 @@ constexpr auto start_bound = std::chrono::seconds(10);
 constexpr auto stop_bound = std::chrono::seconds(10);
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 
-// The parent's pid from /proc/PID/stat; the name field may hold blanks and parentheses, so
-// the fields are read after its last ")".
-pid_t parent_of(pid_t pid) {
+// The fields of /proc/PID/stat after the name (from the state on); the name may hold blanks
+// and parentheses, so they are read after its last ")".
+std::vector<std::string> stat_fields(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(in, line);
     const std::size_t name_end = line.rfind(')');
+    std::vector<std::string> fields;
     if (name_end == std::string::npos)
-        return -1;
-    std::istringstream fields(line.substr(name_end + 1));
-    std::string state;
-    pid_t parent = -1;
-    fields >> state >> parent;
-    return parent;
+        return fields;
+    std::istringstream words(line.substr(name_end + 1));
+    for (std::string word; words >> word;)
+        fields.push_back(word);
+    return fields;
+}
+
+// Counted from the state, the third field of the file.
+constexpr std::size_t parent_field = 1, user_time_field = 11, system_time_field = 12;
+
+pid_t parent_of(pid_t pid) {
+    const std::vector<std::string> fields = stat_fields(pid);
+    return fields.size() > parent_field ? std::stoi(fields[parent_field]) : -1;
+}
+
+double cpu_seconds_of(pid_t pid) {
+    const std::vector<std::string> fields = stat_fields(pid);
+    if (fields.size() <= system_time_field)
+        return 0;
+    return static_cast<double>(std::stoull(fields[user_time_field]) +
+                               std::stoull(fields[system_time_field])) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The processes whose parent is `pid`.
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t other = std::stoi(name);
+        if (parent_of(other) == pid)
+            children.push_back(other);
+    }
+    return children;
 }
 
 } // namespace
@@ -95,15 +128,15 @@ long peak_rss_kib(pid_t pid) {
 
 long peak_rss_with_children_kib(pid_t pid) {
     long total = peak_rss_kib(pid);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t other = std::stoi(name);
-        if (parent_of(other) == pid)
-            total += peak_rss_kib(other);
-    }
+    for (pid_t child : children_of(pid))
+        total += peak_rss_kib(child);
+    return total;
+}
+
+double cpu_seconds_with_children(pid_t pid) {
+    double total = cpu_seconds_of(pid);
+    for (pid_t child : children_of(pid))
+        total += cpu_seconds_of(child);
     return total;
 }
 

@@ -27,5 +27,7 @@ class ServerProcess {
 long peak_rss_kib(pid_t pid);
 // The same, summed over the process and its children (nginx's master and workers).
 long peak_rss_with_children_kib(pid_t pid);
+// The processor time, user and system, a process and its children now running have spent.
+double cpu_seconds_with_children(pid_t pid);
 
 } // namespace load

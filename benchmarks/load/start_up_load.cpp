@@ -4,6 +4,7 @@
 #include <cmath>
 #include <curl/curl.h>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace load {
 namespace {
@@ -33,6 +34,7 @@ std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* opa
     auto* answer = static_cast<Answer*>(opaque);
     const std::size_t bytes = size * count;
     answer->body_bytes += bytes;
+    answer->body_hash = content_hash(std::string_view(data, bytes), answer->body_hash);
     if (answer->body_start.size() < kept_body_bytes)
         answer->body_start.append(data,
                                   std::min(bytes, kept_body_bytes - answer->body_start.size()));
@@ -43,6 +45,7 @@ void send(Family& family, const StartUpRequest& request, int port, curl_slist* h
     CURL* easy = family.easy;
     curl_easy_reset(easy);
     family.answer = Answer{};
+    family.answer.body_hash = empty_content_hash;
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + request.target();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &family);
@@ -67,7 +70,24 @@ void send(Family& family, const StartUpRequest& request, int port, curl_slist* h
     family.sent = Clock::now();
 }
 
+double cpu_seconds_of_this_process() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 } // namespace
+
+std::uint64_t content_hash(std::string_view bytes, std::uint64_t hash) {
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
 
 const char* kind_name(RequestKind kind) {
     switch (kind) {
@@ -111,6 +131,7 @@ LoadFigures run_start_ups(int port, const std::vector<StartUpRequest>& start_up,
 
     LoadFigures figures;
     std::vector<Family> crowd(static_cast<std::size_t>(families));
+    const double cpu_at_start = cpu_seconds_of_this_process();
     const Clock::time_point began = Clock::now();
     const Clock::time_point stop_sending = began + duration;
     // Families join one after another over the first second, as families come home.
@@ -159,10 +180,12 @@ LoadFigures run_start_ups(int port, const std::vector<StartUpRequest>& start_up,
                 curl_off_t length = -1;
                 curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
                 family->answer.content_length = length;
+            }
+            if (result == CURLE_OK && request.is_right(family->answer)) {
                 kind.milliseconds.push_back(
                     std::chrono::duration<double, std::milli>(ended - family->sent).count());
-            }
-            if (result != CURLE_OK || !request.is_right(family->answer)) {
+            } else {
+                kind.milliseconds.push_back(failed_milliseconds);
                 ++kind.errors;
                 if (figures.first_errors.size() < errors_kept)
                     figures.first_errors.push_back(
@@ -197,6 +220,7 @@ LoadFigures run_start_ups(int port, const std::vector<StartUpRequest>& start_up,
         curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
     }
     figures.seconds = std::chrono::duration<double>(last_end - began).count();
+    figures.generator_cpu_seconds = cpu_seconds_of_this_process() - cpu_at_start;
     for (Family& family : crowd)
         curl_easy_cleanup(family.easy);
     curl_multi_cleanup(multi);

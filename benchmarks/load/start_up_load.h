@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace load {
@@ -24,8 +26,13 @@ struct Answer {
     long status = 0;
     std::int64_t content_length = -1; // from the headers; -1 without one
     std::uint64_t body_bytes = 0;
-    std::string body_start; // the first few kilobytes of the body
+    std::string body_start;      // the first few kilobytes of the body
+    std::uint64_t body_hash = 0; // of the whole body, as content_hash makes it
 };
+
+// A hash of a whole body (64-bit FNV-1a), to check an answer's bytes without keeping them.
+inline constexpr std::uint64_t empty_content_hash = 0xcbf29ce484222325ull;
+std::uint64_t content_hash(std::string_view bytes, std::uint64_t hash = empty_content_hash);
 
 struct StartUpRequest {
     RequestKind kind;
@@ -36,10 +43,14 @@ struct StartUpRequest {
     std::function<bool(const Answer&)> is_right;
 };
 
+// The time of a request that failed (no answer, or a wrong one): it counts in the percentiles
+// as slower than every answer, so failures past 1 % show as a p99 of "failed".
+inline constexpr double failed_milliseconds = std::numeric_limits<double>::infinity();
+
 struct KindFigures {
     std::uint64_t count = 0;
     std::uint64_t errors = 0;
-    std::vector<double> milliseconds; // of the answered requests, right or wrong
+    std::vector<double> milliseconds; // of every request, failed_milliseconds for a failure
 };
 
 struct LoadFigures {
@@ -47,6 +58,7 @@ struct LoadFigures {
     double seconds = 0;
     std::uint64_t body_bytes = 0;
     std::vector<std::string> first_errors; // a few, for the report
+    double generator_cpu_seconds = 0;      // this process's, user and system
 };
 
 // Runs `families` families against http://127.0.0.1:port; they join over the first second.
@@ -57,6 +69,7 @@ LoadFigures run_start_ups(int port, const std::vector<StartUpRequest>& start_up,
                           int start_ups, std::chrono::milliseconds duration);
 
 // The value below which `share` of the values lie (0.5 for the median); 0 for no values.
+// Failures (infinite) sort last.
 double percentile(std::vector<double> values, double share);
 
 } // namespace load

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -48,9 +49,10 @@ ToolRun run_publish(const std::vector<std::string>& arguments, const testsupport
     return run;
 }
 
-ino_t inode_of(const fs::path& file) {
+struct stat status_of(const fs::path& file) {
     struct stat info {};
-    return stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+    stat(file.c_str(), &info);
+    return info;
 }
 
 // Names that read as two: the UTF-8 bytes of 小熊.swf are the GBK bytes of 灏忕唺.swf, and the
@@ -127,7 +129,7 @@ TEST(PublicationPlan, LinksAreFollowedOnlyToFilesInsideTheLibrary) {
     EXPECT_NE(plan.problems[1].find("outside.txt"), std::string::npos);
 }
 
-TEST(PublishTool, WritesTheEntryPageAndBothNamesAsLinksOfOneFile) {
+TEST(PublishTool, WritesTheEntryPageAndBothNamesAsOneCopyOfItsOwn) {
     testsupport::TempDir temp;
     temp.write("library/lmwz/" + bear, "movie");
     temp.write("library/lmwz/gy.htm", "<p>about</p>");
@@ -141,9 +143,24 @@ TEST(PublishTool, WritesTheEntryPageAndBothNamesAsLinksOfOneFile) {
     EXPECT_EQ(run.errors, "lanmei-publish: note: only UTF-8 clients can fetch 😀.mp3: GBK "
                           "cannot hold its name\n");
     EXPECT_EQ(testsupport::read_bytes(out / "lmxw.asp"), "http://cdn.example/lanmei/");
+    // Both names are one copy of the release's own, with the library file's time to the
+    // nanosecond (ETags agree on every machine) and read-only.
     const fs::path source = library / "lmwz" / bear;
-    for (const fs::path& name : {out / "lmwz" / bear, out / "lmwz" / "小熊.swf"_gbk})
-        EXPECT_EQ(inode_of(name), inode_of(source)) << "one copy on disk";
+    const struct stat library_file = status_of(source);
+    for (const fs::path& name : {out / "lmwz" / bear, out / "lmwz" / "小熊.swf"_gbk}) {
+        const struct stat released = status_of(name);
+        EXPECT_EQ(released.st_ino, status_of(out / "lmwz" / bear).st_ino) << "one copy on disk";
+        EXPECT_NE(released.st_ino, library_file.st_ino) << "never the library's own file";
+        EXPECT_EQ(released.st_mtim.tv_sec, library_file.st_mtim.tv_sec);
+        EXPECT_EQ(released.st_mtim.tv_nsec, library_file.st_mtim.tv_nsec);
+        EXPECT_EQ(released.st_mode & 0777, 0444u);
+    }
+    // A write onto the library's file, in place as cp makes it, leaves the release as it was.
+    {
+        std::ofstream in_place(source, std::ios::binary | std::ios::in | std::ios::out);
+        in_place << "MOVIE";
+    }
+    EXPECT_EQ(testsupport::read_bytes(out / "lmwz" / "小熊.swf"_gbk), "movie");
     EXPECT_EQ(testsupport::read_bytes(out / "lmwz" / "故事/月亮.txt"_gbk), "moon");
     EXPECT_TRUE(fs::exists(out / "lmwz" / "gy.htm"));
     EXPECT_FALSE(fs::exists(out / "db")) << "the gateway is passed on, not published";

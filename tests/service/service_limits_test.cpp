@@ -14,16 +14,20 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,7 +38,7 @@ namespace {
 class ServiceWithGateway {
   public:
     explicit ServiceWithGateway(service::GatewayLimits limits = {}, std::string host = "127.0.0.1",
-                                std::string public_address = "") {
+                                std::string public_address = "", service::GuardLimits guard = {}) {
         fs::create_directories(root.path() / "lmwz");
         fs::create_directories(root.path() / "db");
         testsupport::write_version_database(root.path() / "db" / "lanmei.sqlite");
@@ -45,6 +49,7 @@ class ServiceWithGateway {
         options.host = std::move(host);
         options.port = 0;
         options.public_address = std::move(public_address);
+        options.limits = std::move(guard);
         content = std::make_unique<service::ContentService>(options);
         content->set_gateway(
             [this](std::string_view ac, std::string_view sql) { return gateway->answer(ac, sql); },
@@ -96,6 +101,136 @@ class SlowClients {
     std::vector<int> sockets_;
 };
 
+// A connection to 127.0.0.1:port from the loopback address `source` (all of 127.0.0.0/8 is
+// this machine); -1 when it cannot be made.
+int connect_from(const std::string& source, int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One request on a connection of its own from `source`: the whole answer, empty for none.
+std::string exchange_from(const std::string& source, int port, const std::string& request) {
+    const int fd = connect_from(source, port);
+    if (fd < 0)
+        return "";
+    timeval bound{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    std::string answer;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    return answer;
+}
+
+// Whether the server has closed the connection: its end of file (or a reset) is waiting.
+bool closed_by_server(int fd) {
+    char byte;
+    const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Clients that send the start of a request and then one more byte of it every 100 ms, never
+// ending it, so that no silence bound ever ends them. They come from many loopback addresses,
+// `per_address` from each. Each notes when the server closed it.
+class DribblingClients {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    DribblingClients(int port, int count, int per_address) {
+        const std::string start = "GET /lmxw.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        for (int i = 0; i < count; ++i) {
+            const std::string source = "127.0.1." + std::to_string(1 + i / per_address);
+            const int fd = connect_from(source, port);
+            if (fd < 0 || send(fd, start.data(), start.size(), MSG_NOSIGNAL) !=
+                              static_cast<ssize_t>(start.size()))
+                throw std::runtime_error("a slow client could not connect");
+            clients_.push_back({fd, Clock::now(), {}});
+        }
+        open_ = clients_.size();
+        dribbler_ = std::thread([this] { dribble(); });
+    }
+    ~DribblingClients() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        dribbler_.join();
+        for (const Client& client : clients_)
+            close(client.fd);
+    }
+
+    // Waits until the server has closed every one, up to `bound`; how long the longest-lived
+    // and the shortest-lived were open, or nothing when some are still open.
+    std::optional<std::pair<Clock::duration, Clock::duration>>
+    wait_until_all_closed(Clock::duration bound) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, bound, [this] { return open_ == 0; }))
+            return std::nullopt;
+        Clock::duration longest{}, shortest = Clock::duration::max();
+        for (const Client& client : clients_) {
+            longest = std::max(longest, client.closed - client.opened);
+            shortest = std::min(shortest, client.closed - client.opened);
+        }
+        return std::make_pair(longest, shortest);
+    }
+
+  private:
+    struct Client {
+        int fd;
+        Clock::time_point opened, closed;
+    };
+    void dribble() {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            for (Client& client : clients_) {
+                if (client.closed != Clock::time_point{})
+                    continue;
+                if (closed_by_server(client.fd)) {
+                    client.closed = Clock::now();
+                    --open_;
+                    continue;
+                }
+                send(client.fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_; });
+        }
+    }
+
+    std::vector<Client> clients_;
+    std::size_t open_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stop_ = false;
+    std::thread dribbler_;
+};
+
+// Both ends of several hundred connections live in this process.
+void allow_descriptors(rlim_t wanted) {
+    rlimit descriptors{};
+    getrlimit(RLIMIT_NOFILE, &descriptors);
+    if (descriptors.rlim_cur < wanted) {
+        descriptors.rlim_cur = std::min<rlim_t>(descriptors.rlim_max, wanted);
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
+}
+
 } // namespace
 
 // Clients that hold a connection with half a request (a bad line, or someone starving the
@@ -127,6 +262,85 @@ TEST(SlowClients, GenuineRequestsAreServedBesideThem) {
                 << slow_count << " slow clients";
         }
     }
+}
+
+// Clients that keep sending their request heads a byte at a time, as an attack that defeats
+// any silence bound does, hold no worker while they do: genuine requests are answered beside
+// 40 or 400 of them at once, and each is closed when its request's deadline has passed.
+TEST(SlowClients, DribbledHeadsEndAtTheRequestDeadline) {
+    allow_descriptors(2048);
+    service::GuardLimits guard;
+    guard.request_deadline = std::chrono::seconds(2);
+    ServiceWithGateway service({}, "127.0.0.1", "", guard);
+    service.root.write("lmwz/gy.htm", "<p>about</p>");
+    for (int slow_count : {40, 400}) {
+        DribblingClients slow(service.content->port(), slow_count, 4);
+        for (int request = 0; request < 3; ++request) {
+            const auto asked_at = std::chrono::steady_clock::now();
+            httplib::Client client = service.client();
+            client.set_read_timeout(std::chrono::seconds(10));
+            auto reply = client.Get("/lmwz/gy.htm");
+            ASSERT_TRUE(reply) << slow_count << " slow clients";
+            EXPECT_EQ(reply->body, "<p>about</p>") << slow_count << " slow clients";
+            EXPECT_EQ(service.ask("select 版本 from sys"), "版本々☆3.0")
+                << slow_count << " slow clients";
+            EXPECT_LT(std::chrono::steady_clock::now() - asked_at, std::chrono::seconds(2))
+                << slow_count << " slow clients";
+        }
+        auto lived = slow.wait_until_all_closed(std::chrono::seconds(8));
+        ASSERT_TRUE(lived) << slow_count << " slow clients outlived their deadline";
+        // Closed at the deadline: not at their first bytes, and not much after.
+        EXPECT_GE(lived->second, guard.request_deadline - std::chrono::milliseconds(100))
+            << slow_count;
+        EXPECT_LT(lived->first, guard.request_deadline + std::chrono::seconds(3)) << slow_count;
+    }
+}
+
+// One client address holds at most its cap of connections: one more is answered 429 and
+// closed at once, other addresses are served meanwhile, this machine's own loopback address
+// (a proxy in front) is not counted, and a closed connection gives its place back.
+TEST(ConnectionCap, OneAddressHoldsNoMoreThanItsCap) {
+    allow_descriptors(1024);
+    service::GuardLimits guard;
+    guard.connections_per_address = 8;
+    ServiceWithGateway service({}, "127.0.0.1", "", guard);
+    service.root.write("lmwz/gy.htm", "<p>about</p>");
+    const int port = service.content->port();
+    const std::string request = "GET /lmwz/gy.htm HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
+
+    std::vector<int> held;
+    for (int i = 0; i < 8; ++i)
+        held.push_back(connect_from("127.0.0.2", port));
+    for (int extra = 0; extra < 3; ++extra) {
+        const std::string answer = exchange_from("127.0.0.2", port, request);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 429", 0), 0u) << answer;
+        EXPECT_NE(answer.find("too many requests"), std::string::npos) << answer;
+    }
+    for (int fd : held)
+        EXPECT_FALSE(closed_by_server(fd)) << "a connection within the cap was closed";
+    for (const char* other : {"127.0.0.3", "127.0.0.1"})
+        EXPECT_NE(exchange_from(other, port, request).find("<p>about</p>"), std::string::npos)
+            << other;
+    // Twenty from this machine's loopback address: not counted.
+    std::vector<int> local;
+    for (int i = 0; i < 20; ++i)
+        local.push_back(connect_from("127.0.0.1", port));
+    EXPECT_NE(exchange_from("127.0.0.1", port, request).find("<p>about</p>"), std::string::npos);
+    for (int fd : local)
+        close(fd);
+
+    close(held.back());
+    held.pop_back();
+    // The service sees the close on its event thread; until then the address is still full.
+    std::string answer;
+    const auto give_up_at = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        answer = exchange_from("127.0.0.2", port, request);
+    } while (answer.find("<p>about</p>") == std::string::npos &&
+             std::chrono::steady_clock::now() < give_up_at);
+    EXPECT_NE(answer.find("<p>about</p>"), std::string::npos) << answer;
+    for (int fd : held)
+        close(fd);
 }
 
 // Content files carry validators; a request that holds the same file gets 304 and no body.

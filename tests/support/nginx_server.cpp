@@ -48,7 +48,15 @@ NginxServer::NginxServer(const fs::path& library_root, int gateway_port)
     std::string error = service::write_static_tree(plan, base_address(), tree);
     if (!error.empty())
         throw std::runtime_error(error);
+    configure(tree, gateway_port);
+}
 
+NginxServer::NginxServer(const PublishedTree& tree, int gateway_port)
+    : port_(unused_loopback_port()) {
+    configure(tree.root, gateway_port);
+}
+
+void NginxServer::configure(const fs::path& tree, int gateway_port) {
     const fs::path site = run_dir_.path() / "lanmei-site.conf";
     write_bytes(site, filled(read_bytes(LANMEI_NGINX_CONFIG_DIR "/lanmei-site.conf"),
                              {{"@LISTEN@", "127.0.0.1:" + std::to_string(port_)},

@@ -20,6 +20,11 @@ class NginxServer {
     // address and serves it, passing the gateway path to 127.0.0.1:gateway_port. Throws when
     // nginx does not come up.
     NginxServer(const std::filesystem::path& library_root, int gateway_port);
+    // Serves a tree lanmei-publish wrote, or a link that names one, as it is.
+    struct PublishedTree {
+        std::filesystem::path root;
+    };
+    NginxServer(const PublishedTree& tree, int gateway_port);
     ~NginxServer();
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
@@ -33,6 +38,7 @@ class NginxServer {
     std::filesystem::path access_log() const { return run_dir_.path() / "access.log"; }
 
   private:
+    void configure(const std::filesystem::path& tree, int gateway_port);
     void start();
     TempDir run_dir_;
     int port_ = 0;

@@ -27,6 +27,8 @@ class PostgresServer {
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
+    // The postmaster; each session's backend is its child.
+    pid_t pid() const { return postmaster_; }
 
     // The superuser's name.
     static constexpr const char* admin = "lanmei_admin";
