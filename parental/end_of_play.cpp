@@ -5,7 +5,9 @@
 #include "play_meter.h"
 #include "play_time_state.h"
 #include "runtime/controls.h"
+#include "runtime/countdown.h"
 #include "runtime/notice.h"
+#include "runtime/speech.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "shell/main_window.h"
@@ -101,16 +103,27 @@ void watch_end_of_play(bool allowed, const rt::LocalDateTime& now) {
         state.stop_due_ms.reset(); // the parent opened the window again, or granted more
         const bool within_warning =
             options.warning_minutes > 0 && end.left && *end.left <= options.warning_minutes * 60LL;
+        const rt::Control stage = window.control("Flash播放器1"_gbk);
         if (within_warning && !state.warned) {
-            // A notice over the stage; what plays goes on.
-            rt::show_notice(window.control("Flash播放器1"_gbk),
-                            warning_text(static_cast<int>((*end.left + 59) / 60)), 15);
+            // A notice over the stage, read aloud too for a child who does not read yet (or
+            // looks away); what plays goes on.
+            const std::string words = warning_text(static_cast<int>((*end.left + 59) / 60));
+            rt::show_notice(stage, words, 15);
+            rt::speech::read_aloud(words);
         }
+        // From the warning on, the minutes left count down on the stage; more time (a later
+        // end, a grant) takes the countdown away with the warning.
+        if (within_warning)
+            rt::show_countdown(stage, *end.left);
+        else
+            rt::hide_countdown();
         state.warned = within_warning;
     } else if (state.was_allowed && options.stop_at_end) {
         // The end has just come: the grace starts.
         state.stop_due_ms = now_ms + options.stop_after_minutes * 60'000LL;
     }
+    if (end.reached)
+        rt::hide_countdown();
     state.was_allowed = !end.reached;
 
     if (end.reached && state.stop_due_ms && now_ms >= *state.stop_due_ms) {
