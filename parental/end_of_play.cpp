@@ -69,7 +69,7 @@ PlayEnd play_end(bool allowed, const rt::LocalDateTime& now) {
         end.words = *guard_words;
         return end;
     }
-    end.left = seconds_until_end(read_play_time_settings(shell::main_window()), now);
+    end.left = seconds_until_end(todays_play_time_settings(), now);
     const std::optional<int> category = metered_category();
     if (category && !meter_paused()) {
         const std::optional<std::int64_t> budget_left = seconds_left_today(*category);

@@ -3,6 +3,8 @@
 #include "end_of_play.h"
 #include "guard_link.h"
 #include "guard_settings_sync.h"
+#include "more_time.h"
+#include "play_budget.h"
 #include "play_clock.h"
 #include "play_gate.h"
 #include "play_meter.h"
@@ -35,6 +37,12 @@ PlayTimeSettings read_play_time_settings(const rt::Window& window) {
     return settings;
 }
 
+PlayTimeSettings todays_play_time_settings() {
+    PlayTimeSettings settings = read_play_time_settings(shell::main_window());
+    settings.times.end_minute += granted_minutes(today_start(), time_window_grant);
+    return settings;
+}
+
 namespace {
 
 struct Evaluation {
@@ -45,7 +53,7 @@ struct Evaluation {
 Evaluation evaluate() {
     rt::Window& window = shell::main_window();
     const PlayMoment moment = play_moment();
-    bool allowed = play_allowed_at(read_play_time_settings(window), moment.when);
+    bool allowed = play_allowed_at(todays_play_time_settings(), moment.when);
     play_time_state().play_allowed = allowed ? 1 : 0;
     keep_time_mark_fresh();
     // The panel says which clock decides.
@@ -112,7 +120,7 @@ std::string play_time_gate(std::string_view requested_item) {
     if (evaluate_play_time_policy())
         return std::string(requested_item);
     std::string substitute = refusal_substitute();
-    rt::message_box(refusal_message());
+    tell_refusal(refusal_message(), window_more_time_slot());
     return substitute;
 }
 

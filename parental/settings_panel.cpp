@@ -5,6 +5,7 @@
 #include "end_of_play.h"
 #include "guard_link.h"
 #include "guard_settings_sync.h"
+#include "more_time.h"
 #include "parents_page.h"
 #include "password.h"
 #include "password_backoff.h"
@@ -78,6 +79,7 @@ void set_uncover_action(UncoverAction action) {
 
 void open_password_prompt() {
     rt::Window& window = shell::main_window();
+    forget_pending_more_time(); // opened for the panel, unless the refusal that opened it says
     if (uncover_action)
         uncover_action();
     window.control("编辑框10"_gbk).set_text("");
@@ -98,6 +100,7 @@ void check_password_with_guard() {
     const std::string entry = window.control("编辑框10"_gbk).text();
     window.control("分组框7"_gbk).hide();
     const std::optional<std::string> reply = ask_guard("UNLOCK " + guard_hex(entry));
+    const std::optional<int> more_time_for = take_pending_more_time();
     if (!reply) {
         rt::message_box("家长守护没有运行，请联系管理员"_gbk);
         return;
@@ -110,6 +113,12 @@ void check_password_with_guard() {
     if (!reply->starts_with("OK")) {
         rt::message_box("密码不对，找回密码请联系"_gbk +
                         rt::utf8_to_gbk(build_settings::password_recovery_contact));
+        return;
+    }
+    if (more_time_for) {
+        // Opened from a refusal: the minutes, then the guard locks again; no panel.
+        offer_more_time(*more_time_for);
+        ask_guard("LOCK");
         return;
     }
     load_parental_settings(); // the keys that are the program's own
@@ -131,6 +140,7 @@ void check_parental_password() {
     rt::Window& window = shell::main_window();
     // After a run of wrong tries the prompt checks nothing until the wait is over: a child
     // cannot try every six digits.
+    const std::optional<int> more_time_for = take_pending_more_time();
     if (const std::optional<std::int64_t> wait = password_wait_left()) {
         rt::message_box("密码输错太多次了，请"_gbk + wait_text(*wait) + "以后再试"_gbk);
         window.control("分组框7"_gbk).hide();
@@ -141,6 +151,12 @@ void check_parental_password() {
     std::string entry = window.control("编辑框10"_gbk).text();
     if (password_matches(stored, entry)) {
         note_right_password();
+        if (more_time_for) {
+            // Opened from a refusal: the minutes, and no panel.
+            window.control("分组框7"_gbk).hide();
+            offer_more_time(*more_time_for);
+            return;
+        }
         load_parental_settings();
         show_grace_box_state();
         window.control("编辑框12"_gbk).set_text("");
@@ -219,8 +235,10 @@ void bind_settings_panel(rt::Window& window) {
     show_grace_box_state();
     // Return is each panel's default button, Escape its way out, as in a dialog.
     window.bind("分组框7"_gbk, rt::ControlEvent::ReturnPressed, check_parental_password);
-    window.bind("分组框7"_gbk, rt::ControlEvent::EscapePressed,
-                [] { shell::main_window().control("分组框7"_gbk).hide(); });
+    window.bind("分组框7"_gbk, rt::ControlEvent::EscapePressed, [] {
+        forget_pending_more_time();
+        shell::main_window().control("分组框7"_gbk).hide();
+    });
     window.bind("分组框6"_gbk, rt::ControlEvent::ReturnPressed, save_settings_from_panel);
     window.bind("分组框6"_gbk, rt::ControlEvent::EscapePressed, close_settings_panel);
 }

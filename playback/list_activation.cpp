@@ -5,6 +5,7 @@
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
+#include "parental/more_time.h"
 #include "parental/play_gate.h"
 #include "play_failure.h"
 #include "play_item.h"
@@ -149,8 +150,9 @@ void refuse_entry(const parental::PlayDecision& decision, std::string_view name,
         play_refusal_substitute();
         return;
     }
-    // A closed category or a spent budget: the words, and what plays goes on.
-    rt::message_box(decision.words);
+    // A closed category or a spent budget: the words (for a budget with the offer to fetch a
+    // parent for more minutes), and what plays goes on.
+    parental::tell_refusal(decision.words, decision.more_time_for);
 }
 
 void bind_content_list(rt::Window& window) {
