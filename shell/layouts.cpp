@@ -248,8 +248,9 @@ void add_settings_panel(rt::WindowSpec& window) {
     c.push_back(with_items(control("组合框3"_gbk, ControlKind::ComboBox, panel, 116, 229, 124, 21),
                            {"让当前内容播完", "分钟后停止"}));
     // The parents' page: the child's days, the daily budgets and more time.
-    c.push_back(
-        control("按钮9"_gbk, ControlKind::Button, panel, 300, 228, 86, 24, "孩子的记录"_gbk));
+    // Named for both halves, so that a parent looking for the limits finds them.
+    c.push_back(control("按钮9"_gbk, ControlKind::Button, panel, 250, 228, 142, 24,
+                        "每天限时和孩子的记录"_gbk));
     c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 254, 384, 89));
 }
 
