@@ -239,6 +239,10 @@ void add_settings_panel(rt::WindowSpec& window) {
     c.push_back(std::move(warning));
     c.push_back(control("透明标签12"_gbk, ControlKind::TransparentLabel, panel, 286, 208, 30, 16,
                         "分钟"_gbk));
+    // A single click plays an entry, for a child whose double-click often fails; off by default.
+    ControlSpec single_click = ticked_box("选择框25"_gbk, panel, 320, 208, 76, "单击播放"_gbk);
+    single_click.checked = false;
+    c.push_back(std::move(single_click));
     // Reads "到点以后 [5] [分钟后停止]", or "[让当前内容播完]" for the default.
     c.push_back(control("透明标签13"_gbk, ControlKind::TransparentLabel, panel, 6, 232, 48, 16,
                         "到点以后"_gbk));

@@ -76,6 +76,8 @@ QWidget* create_list_view(ControlImpl& control, const ControlSpec& spec, QWidget
         palette.setColor(QPalette::Base, qt_colour(spec.background));
         tree->setPalette(palette);
     }
+    QObject::connect(tree, &QTreeWidget::itemClicked, tree,
+                     [&control] { control.fire(ControlEvent::Click); });
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree,
                      [&control] { control.fire(ControlEvent::DoubleClick); });
     QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
@@ -96,7 +98,8 @@ constexpr ControlKindOps kinds[] = {
     {ControlKind::ComboBox, create_combo_box, combo_text, set_combo_text,
      event_bit(ControlEvent::SelectionChanged)},
     {ControlKind::ListView, create_list_view, nullptr, nullptr,
-     event_bit(ControlEvent::DoubleClick) | event_bit(ControlEvent::CurrentRowChanged)},
+     event_bit(ControlEvent::Click) | event_bit(ControlEvent::DoubleClick) |
+         event_bit(ControlEvent::CurrentRowChanged)},
 };
 
 QTreeWidget* tree_of(const ControlImpl* impl) {
