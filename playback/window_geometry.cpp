@@ -62,9 +62,10 @@ void apply(rt::Window& window, const SizeRule& rule) {
     }
 }
 
-// The FLV window covers the player area: the same offsets and margins the play routine uses.
+// The FLV window covers the player area from the stage's corner, as the play routine places it.
 void follow_with_flv_player(rt::Window& window) {
-    place_flv_player(window.left() + 10, window.top() + 82, window.width() - 195,
+    const rt::Control stage = window.control("Flash播放器1"_gbk);
+    place_flv_player(stage.screen_left(), stage.screen_top(), window.width() - 195,
                      window.height() - 90);
 }
 

@@ -150,8 +150,10 @@ TEST_F(PlayRoutineTest, FlvWindowFloatsOverThePlayerAreaAndGoesWhenTheNextEntryP
     window().move_to(100, 60);
     playback::play_item(local("a.flv"));
     rt::Window& flv = *playback::playback_state().flv_player_window;
-    EXPECT_EQ(flv.left(), window().left() + 10);
-    EXPECT_EQ(flv.top(), window().top() + 82);
+    // Exactly over the stage (not below it by the height of a title bar).
+    const rt::Control stage = control("Flash播放器1");
+    EXPECT_EQ(flv.left(), stage.screen_left());
+    EXPECT_EQ(flv.top(), stage.screen_top());
     EXPECT_EQ(flv.width(), window().width() - 195);
     EXPECT_EQ(flv.height(), window().height() - 90);
     EXPECT_EQ(flv.control("超文本浏览框1"_gbk).width(), window().width() - 195);

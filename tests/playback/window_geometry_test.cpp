@@ -62,14 +62,19 @@ class WindowGeometryTest : public testsupport::MainWindowFixture {
             rt::process_pending_events();
     }
     void show_flv() {
-        playback::show_flv_page(rt::program_directory() + "\\data\\a.flv", 10, 82,
-                                window().width() - 195, window().height() - 90, window());
+        const rt::Control stage = control("Flash播放器1");
+        playback::show_flv_page(rt::program_directory() + "\\data\\a.flv",
+                                stage.screen_left() - window().left(),
+                                stage.screen_top() - window().top(), window().width() - 195,
+                                window().height() - 90, window());
     }
     rt::Window* flv() { return playback::playback_state().flv_player_window.get(); }
+    // The FLV window stands exactly over the stage, its picture where the stage's would be.
     void expect_flv_over_player_area() {
         ASSERT_NE(flv(), nullptr);
-        EXPECT_EQ(flv()->left(), window().left() + 10);
-        EXPECT_EQ(flv()->top(), window().top() + 82);
+        const rt::Control stage = control("Flash播放器1");
+        EXPECT_EQ(flv()->left(), stage.screen_left());
+        EXPECT_EQ(flv()->top(), stage.screen_top());
         EXPECT_EQ(flv()->width(), window().width() - 195);
         EXPECT_EQ(flv()->height(), window().height() - 90);
         rt::Control view = flv()->control("超文本浏览框1"_gbk);
