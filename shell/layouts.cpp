@@ -263,7 +263,9 @@ void add_settings_panel(rt::WindowSpec& window) {
 void add_parents_page(rt::WindowSpec& window) {
     auto& c = window.controls;
     const std::string page = "分组框8"_gbk;
-    c.push_back(control(page, ControlKind::GroupBox, {}, 100, 55, 580, 456, {}, false));
+    // Over the stage, ending before the content list: a page over the list's edge would show
+    // its names cut through.
+    c.push_back(control(page, ControlKind::GroupBox, {}, 20, 55, 580, 456, {}, false));
     c.push_back(control("透明标签14"_gbk, ControlKind::TransparentLabel, page, 8, 8, 300, 16,
                         "最近14天每天玩了多少分钟"_gbk));
     c.push_back(control("标签13"_gbk, ControlKind::Label, page, 556, 8, 13, 16,
@@ -336,7 +338,8 @@ void add_password_prompt(rt::WindowSpec& window) {
 
 void add_volume_and_timers(rt::WindowSpec& window) {
     auto& c = window.controls;
-    ControlSpec slider = control("滑块条1"_gbk, ControlKind::Slider, {}, 586, 496, 190, 24);
+    // As wide as the list above it, so that its knob at the top stays inside the window.
+    ControlSpec slider = control("滑块条1"_gbk, ControlKind::Slider, {}, 586, 496, 168, 24);
     slider.range_min = 1;
     slider.range_max = 100;
     slider.page_step = 5;
