@@ -206,9 +206,12 @@ Bytes flv_player() {
         sprite_of(movie, {{press, Placement::at(0, 0)},
                           {movie.define_shape(stop_shape), Placement::at(0, 0)}});
 
+    // A clear strip taller than the track takes the presses; the track itself is thin.
     Shape track_ground;
+    track_ground.fill(Fill::solid(Color::rgb(0x000000, 0)))
+        .rectangle(0, -8, track_width, track_height + 16);
     track_ground.fill(Fill::solid(Color::rgb(0xFFFFFF, 70)))
-        .rectangle(0, -8, track_width, track_height + 16); // a taller strip to press on
+        .rounded_rectangle(0, 0, track_width, track_height, track_height / 2.0);
     Shape done;
     done.fill(Fill::linear({0, 0}, {track_width, 0},
                            {{0, art::blueberry_light}, {1, art::blueberry}}))
