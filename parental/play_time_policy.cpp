@@ -8,6 +8,7 @@
 #include "play_clock.h"
 #include "play_gate.h"
 #include "play_meter.h"
+#include "play_record.h"
 #include "play_time_state.h"
 #include "runtime/files.h"
 #include "runtime/message_box.h"
@@ -39,7 +40,10 @@ PlayTimeSettings read_play_time_settings(const rt::Window& window) {
 
 PlayTimeSettings todays_play_time_settings() {
     PlayTimeSettings settings = read_play_time_settings(shell::main_window());
-    settings.times.end_minute += granted_minutes(today_start(), time_window_grant);
+    // A grant lives in the play record: without one there is none, and no record is made just
+    // to look (a start writes nothing it does not need).
+    if (rt::file_exists(play_record_path()))
+        settings.times.end_minute += granted_minutes(today_start(), time_window_grant);
     return settings;
 }
 
