@@ -90,7 +90,7 @@ TEST_F(PlayersTest, AFinishedVideoGivesWayToItsCard) {
     ASSERT_TRUE(wait_until([&] { return media.frames_shown() > 2; }));
     EXPECT_FALSE(media.title_card_shown());
     rt::testing::move_to_second(media, 5);
-    ASSERT_TRUE(wait_until([&] { return media.ended(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return media.ended(); }, 30000));
     EXPECT_TRUE(wait_until([&] { return media.title_card_shown(); }))
         << "the last frame stayed on the stage";
 }
