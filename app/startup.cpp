@@ -13,6 +13,7 @@
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_file.h"
+#include "parental/settings_panel.h"
 #include "playback/play_item.h"
 #include "playback/volume.h"
 #include "runtime/controls/players.h"
@@ -106,6 +107,8 @@ void on_main_window_created() {
         parental::save_parental_settings();
     else
         parental::load_parental_settings();
+    // A first start: the parent is shown where to set a password of their own.
+    parental::show_password_hint_if_due();
     // 17. The play-time check every two seconds.
     window.find<rt::Timer>("时钟4"_gbk).set_interval_ms(2000);
 }

@@ -1,11 +1,15 @@
 #include "end_of_play.h"
 
+#include "guard_link.h"
+
 #include "play_budget.h"
 #include "play_gate.h"
 #include "play_meter.h"
 #include "play_time_state.h"
 #include "runtime/controls.h"
+#include "runtime/countdown.h"
 #include "runtime/notice.h"
+#include "runtime/speech.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "shell/main_window.h"
@@ -67,7 +71,13 @@ PlayEnd play_end(bool allowed, const rt::LocalDateTime& now) {
         end.words = *guard_words;
         return end;
     }
-    end.left = seconds_until_end(read_play_time_settings(shell::main_window()), now);
+    // With a guard, its count decides how long is left (the program's own record and grants
+    // are a mirror that may lag behind it).
+    if (guard_installed()) {
+        end.left = play_time_state().guard_seconds_left;
+        return end;
+    }
+    end.left = seconds_until_end(todays_play_time_settings(), now);
     const std::optional<int> category = metered_category();
     if (category && !meter_paused()) {
         const std::optional<std::int64_t> budget_left = seconds_left_today(*category);
@@ -101,16 +111,27 @@ void watch_end_of_play(bool allowed, const rt::LocalDateTime& now) {
         state.stop_due_ms.reset(); // the parent opened the window again, or granted more
         const bool within_warning =
             options.warning_minutes > 0 && end.left && *end.left <= options.warning_minutes * 60LL;
+        const rt::Control stage = window.control("Flash播放器1"_gbk);
         if (within_warning && !state.warned) {
-            // A notice over the stage; what plays goes on.
-            rt::show_notice(window.control("Flash播放器1"_gbk),
-                            warning_text(static_cast<int>((*end.left + 59) / 60)), 15);
+            // A notice over the stage, read aloud too for a child who does not read yet (or
+            // looks away); what plays goes on.
+            const std::string words = warning_text(static_cast<int>((*end.left + 59) / 60));
+            rt::show_notice(stage, words, 15);
+            rt::speech::read_aloud(words);
         }
+        // From the warning on, the minutes left count down on the stage; more time (a later
+        // end, a grant) takes the countdown away with the warning.
+        if (within_warning)
+            rt::show_countdown(stage, *end.left);
+        else
+            rt::hide_countdown();
         state.warned = within_warning;
     } else if (state.was_allowed && options.stop_at_end) {
         // The end has just come: the grace starts.
         state.stop_due_ms = now_ms + options.stop_after_minutes * 60'000LL;
     }
+    if (end.reached)
+        rt::hide_countdown();
     state.was_allowed = !end.reached;
 
     if (end.reached && state.stop_due_ms && now_ms >= *state.stop_due_ms) {

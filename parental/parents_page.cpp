@@ -469,6 +469,10 @@ void bind_parents_page(rt::Window& window) {
         show_chosen_budget_box();
         fill_budget_state(shell::main_window());
     });
+    // The line under the budget follows the minutes as the parent types them.
+    for (int category = 1; category <= budgeted_categories; ++category)
+        window.bind(budget_box_name(category), rt::ControlEvent::PositionChanged,
+                    [] { fill_budget_state(shell::main_window()); });
 }
 
 } // namespace parental

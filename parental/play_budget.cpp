@@ -65,7 +65,9 @@ bool budget_used_up(int category) {
 }
 
 bool grant_minutes_today(int category, int minutes) {
-    if (!has_budget_slot(category) || minutes <= 0)
+    const bool grantable =
+        has_budget_slot(category) || category == time_window_grant || category == day_limit_grant;
+    if (!grantable || minutes <= 0)
         return false;
     // With a guard the minutes are its to keep, for the account the program runs as.
     if (guard_installed())
@@ -96,7 +98,8 @@ std::optional<std::int64_t> seconds_left_in_day_limit() {
     for (size_t category = 0; category < seconds.size(); ++category)
         if (counts_for_day_limit(static_cast<int>(category)))
             played += seconds[category];
-    return static_cast<std::int64_t>(limit) * 60 - played;
+    const std::int64_t granted = granted_minutes(today_start(), day_limit_grant);
+    return (static_cast<std::int64_t>(limit) + granted) * 60 - played;
 }
 
 bool day_limit_used_up() {

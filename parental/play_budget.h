@@ -27,8 +27,13 @@ std::int64_t today_start();
 std::optional<std::int64_t> seconds_left_today(int category);
 bool budget_used_up(int category);
 
-// Adds minutes to a category's budget for today (with a guard: for the account the program
-// runs as, inside the session the password opened); false when they were not kept.
+// What a grant of more minutes today is for, beside a category (1-15): the time window's end
+// and the day's limit.
+inline constexpr int time_window_grant = 0;
+inline constexpr int day_limit_grant = -1;
+// Adds minutes to a category's budget for today, or to the window's end or the day's limit
+// (with a guard: for the account the program runs as, counted from now by the guard itself);
+// false when they were not kept.
 bool grant_minutes_today(int category, int minutes);
 
 // One limit for the whole day, beside the categories' budgets: every category together (the

@@ -31,8 +31,9 @@ bool any_category_closed() {
     return false;
 }
 
-PlayDecision refused(PlayOutcome why, int category, std::string words) {
-    return {why, category, std::move(words)};
+PlayDecision refused(PlayOutcome why, int category, std::string words,
+                     std::optional<int> more_time_for = std::nullopt) {
+    return {why, category, std::move(words), more_time_for};
 }
 
 // Which category an entry counts for, or that it may be a closed category's:
@@ -45,7 +46,7 @@ PlayDecision refused(PlayOutcome why, int category, std::string words) {
 PlayDecision counted_category(int listed, std::string_view name) {
     const bool restricted = categories_restricted();
     if (listed != 0 && !restricted)
-        return {PlayOutcome::Played, listed, {}};
+        return {PlayOutcome::Played, listed, {}, {}};
     const std::vector<int> flags = shell::categories_listing(name);
     const auto open = std::find_if(flags.begin(), flags.end(), category_open);
     if (!flags.empty()) {
@@ -54,10 +55,10 @@ PlayDecision counted_category(int listed, std::string_view name) {
                            closed_category_words());
         const bool listed_counts = listed != 0 && category_open(listed) &&
                                    std::find(flags.begin(), flags.end(), listed) != flags.end();
-        return {PlayOutcome::Played, listed_counts ? listed : *open, {}};
+        return {PlayOutcome::Played, listed_counts ? listed : *open, {}, {}};
     }
     if (!restricted)
-        return {PlayOutcome::Played, listed, {}};
+        return {PlayOutcome::Played, listed, {}, {}};
     if (listed != 0 && !category_open(listed))
         return refused(PlayOutcome::RefusedClosed, listed, closed_category_words());
     const std::optional<int> last =
@@ -65,12 +66,12 @@ PlayDecision counted_category(int listed, std::string_view name) {
     if (last) {
         if (*last >= 1 && *last <= shell::parenting_flag && !category_open(*last))
             return refused(PlayOutcome::RefusedClosed, *last, closed_category_words());
-        return {PlayOutcome::Played, *last, {}};
+        return {PlayOutcome::Played, *last, {}, {}};
     }
     for (int flag = 1; flag <= shell::parenting_flag; ++flag)
         if (!category_open(flag) && !shell::catalog_readable(flag))
             return refused(PlayOutcome::RefusedClosed, 0, closed_category_words());
-    return {PlayOutcome::Played, 0, {}};
+    return {PlayOutcome::Played, 0, {}, {}};
 }
 
 // The time window and weekday, then the record and the category's minutes.
@@ -88,17 +89,22 @@ PlayDecision gate(int category) {
     if (counts_for_day_limit(category) && day_limit_minutes() > 0) {
         if (!play_record_available())
             return refused(PlayOutcome::RefusedNoRecord, category, record_unavailable_words());
-        if (day_limit_used_up())
-            return refused(PlayOutcome::RefusedBudget, category, day_spent_words());
+        if (day_limit_used_up()) {
+            PlayDecision decision =
+                refused(PlayOutcome::RefusedBudget, category, day_spent_words());
+            decision.more_time_for = day_limit_grant;
+            return decision;
+        }
     }
     if (budget_minutes(category) > 0) {
         // Minutes that cannot be written down cannot be counted: the budget holds by refusing.
         if (!play_record_available())
             return refused(PlayOutcome::RefusedNoRecord, category, record_unavailable_words());
         if (budget_used_up(category))
-            return refused(PlayOutcome::RefusedBudget, category, budget_spent_words(category));
+            return refused(PlayOutcome::RefusedBudget, category, budget_spent_words(category),
+                           category);
     }
-    return {PlayOutcome::Played, category, {}};
+    return {PlayOutcome::Played, category, {}, {}};
 }
 
 // The guard's answer to a play request ("OK ..." or "NO <why>") as a decision.
@@ -106,7 +112,7 @@ PlayDecision guard_decision(const std::optional<std::string>& reply, int categor
     if (!reply)
         return refused(PlayOutcome::RefusedNoGuard, category, guard_missing_words());
     if (reply->starts_with("OK"))
-        return {PlayOutcome::Played, category, {}};
+        return {PlayOutcome::Played, category, {}, {}};
     const int why = reply->starts_with("NO ") ? std::atoi(reply->c_str() + 3) : 0;
     switch (static_cast<PlayOutcome>(why)) {
     case PlayOutcome::RefusedWindow:
@@ -114,8 +120,11 @@ PlayDecision guard_decision(const std::optional<std::string>& reply, int categor
         return refused(static_cast<PlayOutcome>(why), category, refusal_message());
     case PlayOutcome::RefusedBudget:
         // "NO 4 day": the whole day's minutes, not the category's.
-        return refused(PlayOutcome::RefusedBudget, category,
-                       reply->ends_with(" day") ? day_spent_words() : budget_spent_words(category));
+        if (reply->ends_with(" day"))
+            return refused(PlayOutcome::RefusedBudget, category, day_spent_words(),
+                           day_limit_grant);
+        return refused(PlayOutcome::RefusedBudget, category, budget_spent_words(category),
+                       category);
     case PlayOutcome::RefusedNoRecord:
         return refused(PlayOutcome::RefusedNoRecord, category, record_unavailable_words());
     default:

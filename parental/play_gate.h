@@ -7,6 +7,7 @@
 
 #include "play_record.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ struct PlayDecision {
     PlayOutcome outcome = PlayOutcome::Played; // Played, or why it is refused
     int category = 0;                          // what it counts for (0: none)
     std::string words;                         // what the child is told when refused (GBK)
+    // What a parent may grant more minutes for on the spot (play_budget's grant slots); none
+    // when more minutes would not open it.
+    std::optional<int> more_time_for;
 };
 
 // An entry named `name` (GBK) from a list of `listed_category` (1-16; 0 for the recent list, a

@@ -3,9 +3,12 @@
 #include "end_of_play.h"
 #include "guard_link.h"
 #include "guard_settings_sync.h"
+#include "more_time.h"
+#include "play_budget.h"
 #include "play_clock.h"
 #include "play_gate.h"
 #include "play_meter.h"
+#include "play_record.h"
 #include "play_time_state.h"
 #include "runtime/files.h"
 #include "runtime/message_box.h"
@@ -35,6 +38,15 @@ PlayTimeSettings read_play_time_settings(const rt::Window& window) {
     return settings;
 }
 
+PlayTimeSettings todays_play_time_settings() {
+    PlayTimeSettings settings = read_play_time_settings(shell::main_window());
+    // A grant lives in the play record: without one there is none, and no record is made just
+    // to look (a start writes nothing it does not need).
+    if (rt::file_exists(play_record_path()))
+        settings.times.end_minute += granted_minutes(today_start(), time_window_grant);
+    return settings;
+}
+
 namespace {
 
 struct Evaluation {
@@ -45,7 +57,7 @@ struct Evaluation {
 Evaluation evaluate() {
     rt::Window& window = shell::main_window();
     const PlayMoment moment = play_moment();
-    bool allowed = play_allowed_at(read_play_time_settings(window), moment.when);
+    bool allowed = play_allowed_at(todays_play_time_settings(), moment.when);
     play_time_state().play_allowed = allowed ? 1 : 0;
     keep_time_mark_fresh();
     // The panel says which clock decides.
@@ -60,6 +72,7 @@ void report_to_guard() {
     if (!state.guard_settings_taken)
         state.guard_settings_taken = take_settings_from_guard();
     const std::optional<int> category = metered_category();
+    state.guard_seconds_left.reset();
     if (!category) {
         state.guard_end_words.reset();
         return;
@@ -73,6 +86,8 @@ void report_to_guard() {
     }
     if (!reply->starts_with("END ")) {
         state.guard_end_words.reset();
+        if (reply->starts_with("OK ") && std::atoll(reply->c_str() + 3) >= 0)
+            state.guard_seconds_left = std::atoll(reply->c_str() + 3);
         return;
     }
     const auto why = static_cast<PlayOutcome>(std::atoi(reply->c_str() + 4));
@@ -115,7 +130,7 @@ std::string play_time_gate(std::string_view requested_item) {
     if (evaluate_play_time_policy())
         return std::string(requested_item);
     std::string substitute = refusal_substitute();
-    rt::message_box(refusal_message());
+    tell_refusal(refusal_message(), window_more_time_slot());
     return substitute;
 }
 

@@ -17,6 +17,9 @@ namespace parental {
 
 // Reads the panel's boxes afresh.
 PlayTimeSettings read_play_time_settings(const rt::Window& window);
+// The panel's settings as they hold today: the window's end moved on by the minutes a parent
+// granted for today.
+PlayTimeSettings todays_play_time_settings();
 
 // Sets play_allowed from the live settings and the local clock, and answers it.
 bool evaluate_play_time_policy();

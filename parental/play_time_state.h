@@ -40,6 +40,9 @@ struct PlayTimeState {
     // end it reported for what plays (none while play may go on).
     bool guard_settings_taken = false;
     std::optional<std::string> guard_end_words;
+    // With a guard: the seconds it said are left to what plays (its window, the budget and the
+    // day's limit, its grants included); none for no end in sight.
+    std::optional<std::int64_t> guard_seconds_left;
     // The end of play: whether the last tick allowed play, whether its warning was shown, and
     // when what plays is to stop (rt::monotonic_ms()).
     bool was_allowed = false;

@@ -83,6 +83,7 @@ constexpr SettingKey keys[] = {
     {"家长选项", "每日分钟-14", "编辑框34", SettingKind::Text, "0"},
     {"家长选项", "每日分钟-15", "编辑框35", SettingKind::Text, "0"},
     {"家长选项", "每日总分钟", "编辑框36", SettingKind::Text, "0"},
+    {"家长选项", "单击播放", "选择框25", SettingKind::Flag, "假"},
 };
 
 // A fresh install stores the default password: its hash was made when the program was built,

@@ -5,6 +5,7 @@
 #include "end_of_play.h"
 #include "guard_link.h"
 #include "guard_settings_sync.h"
+#include "more_time.h"
 #include "parents_page.h"
 #include "password.h"
 #include "password_backoff.h"
@@ -12,6 +13,7 @@
 #include "runtime/ini.h"
 #include "runtime/message_box.h"
 #include "runtime/notice.h"
+#include "runtime/pointing_notice.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "settings_file.h"
@@ -68,6 +70,23 @@ void show_grace_box_state() {
 
 } // namespace
 
+std::string password_hint_words() {
+    return "家长请先设置自己的密码"_gbk;
+}
+
+void show_password_hint_if_due() {
+    rt::Window& window = shell::main_window();
+    const bool default_kept =
+        guard_installed() ? guard_keeps_default_password() : default_password_stored();
+    const bool parent_busy =
+        window.control("分组框7"_gbk).visible() || window.control("分组框6"_gbk).visible();
+    if (default_kept && !parent_busy)
+        rt::show_pointing_notice(window.control("Flash播放器1"_gbk), window.control("按钮3"_gbk),
+                                 password_hint_words());
+    else
+        rt::hide_pointing_notice();
+}
+
 std::string settings_saved_words() {
     return "设置已保存"_gbk;
 }
@@ -78,6 +97,7 @@ void set_uncover_action(UncoverAction action) {
 
 void open_password_prompt() {
     rt::Window& window = shell::main_window();
+    forget_pending_more_time(); // opened for the panel, unless the refusal that opened it says
     if (uncover_action)
         uncover_action();
     window.control("编辑框10"_gbk).set_text("");
@@ -87,6 +107,7 @@ void open_password_prompt() {
         .set_text(default_password_stored() ? "默认密码："_gbk + default_password()
                                             : std::string());
     window.control("分组框7"_gbk).show();
+    show_password_hint_if_due(); // stands aside while the prompt is open
     // Typing goes into the prompt at once; Return checks it, Escape puts it away.
     window.control("编辑框10"_gbk).set_focus();
 }
@@ -98,6 +119,7 @@ void check_password_with_guard() {
     const std::string entry = window.control("编辑框10"_gbk).text();
     window.control("分组框7"_gbk).hide();
     const std::optional<std::string> reply = ask_guard("UNLOCK " + guard_hex(entry));
+    const std::optional<int> more_time_for = take_pending_more_time();
     if (!reply) {
         rt::message_box("家长守护没有运行，请联系管理员"_gbk);
         return;
@@ -110,6 +132,12 @@ void check_password_with_guard() {
     if (!reply->starts_with("OK")) {
         rt::message_box("密码不对，找回密码请联系"_gbk +
                         rt::utf8_to_gbk(build_settings::password_recovery_contact));
+        return;
+    }
+    if (more_time_for) {
+        // Opened from a refusal: the minutes, then the guard locks again; no panel.
+        offer_more_time(*more_time_for);
+        ask_guard("LOCK");
         return;
     }
     load_parental_settings(); // the keys that are the program's own
@@ -131,9 +159,11 @@ void check_parental_password() {
     rt::Window& window = shell::main_window();
     // After a run of wrong tries the prompt checks nothing until the wait is over: a child
     // cannot try every six digits.
+    const std::optional<int> more_time_for = take_pending_more_time();
     if (const std::optional<std::int64_t> wait = password_wait_left()) {
         rt::message_box("密码输错太多次了，请"_gbk + wait_text(*wait) + "以后再试"_gbk);
         window.control("分组框7"_gbk).hide();
+        show_password_hint_if_due();
         return;
     }
     // Read afresh on every press: the file may have changed since the last one.
@@ -141,6 +171,13 @@ void check_parental_password() {
     std::string entry = window.control("编辑框10"_gbk).text();
     if (password_matches(stored, entry)) {
         note_right_password();
+        if (more_time_for) {
+            // Opened from a refusal: the minutes, and no panel.
+            window.control("分组框7"_gbk).hide();
+            show_password_hint_if_due();
+            offer_more_time(*more_time_for);
+            return;
+        }
         load_parental_settings();
         show_grace_box_state();
         window.control("编辑框12"_gbk).set_text("");
@@ -162,6 +199,7 @@ void check_parental_password() {
     rt::message_box("密码不对，找回密码请联系"_gbk +
                     rt::utf8_to_gbk(build_settings::password_recovery_contact));
     window.control("分组框7"_gbk).hide();
+    show_password_hint_if_due();
 }
 
 void save_settings_from_panel() {
@@ -200,6 +238,7 @@ void save_settings_from_panel() {
         window.control("编辑框12"_gbk).set_text("");
         window.control("标签11"_gbk).hide();
     }
+    show_password_hint_if_due();
 }
 
 void close_settings_panel() {
@@ -207,6 +246,7 @@ void close_settings_panel() {
     close_parents_page();
     if (guard_installed())
         ask_guard("LOCK");
+    show_password_hint_if_due();
 }
 
 void bind_settings_panel(rt::Window& window) {
@@ -219,8 +259,11 @@ void bind_settings_panel(rt::Window& window) {
     show_grace_box_state();
     // Return is each panel's default button, Escape its way out, as in a dialog.
     window.bind("分组框7"_gbk, rt::ControlEvent::ReturnPressed, check_parental_password);
-    window.bind("分组框7"_gbk, rt::ControlEvent::EscapePressed,
-                [] { shell::main_window().control("分组框7"_gbk).hide(); });
+    window.bind("分组框7"_gbk, rt::ControlEvent::EscapePressed, [] {
+        forget_pending_more_time();
+        shell::main_window().control("分组框7"_gbk).hide();
+        show_password_hint_if_due();
+    });
     window.bind("分组框6"_gbk, rt::ControlEvent::ReturnPressed, save_settings_from_panel);
     window.bind("分组框6"_gbk, rt::ControlEvent::EscapePressed, close_settings_panel);
 }

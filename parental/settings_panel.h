@@ -22,6 +22,11 @@ void check_parental_password(); // 按钮7
 void save_settings_from_panel();
 void close_settings_panel(); // 按钮6 and the close mark 标签7
 
+// Until the parent has a password of their own, a word over the stage points at "设置"; it
+// stands aside while the prompt or the panel is open. Shows or hides it as things stand.
+void show_password_hint_if_due();
+std::string password_hint_words();
+
 // What the notice over the stage says, for a few seconds, once a save has closed the panel.
 std::string settings_saved_words();
 constexpr int settings_saved_notice_seconds = 3;

@@ -5,6 +5,7 @@
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
+#include "parental/more_time.h"
 #include "parental/play_gate.h"
 #include "play_failure.h"
 #include "play_item.h"
@@ -149,12 +150,26 @@ void refuse_entry(const parental::PlayDecision& decision, std::string_view name,
         play_refusal_substitute();
         return;
     }
-    // A closed category or a spent budget: the words, and what plays goes on.
-    rt::message_box(decision.words);
+    // A closed category or a spent budget: the words (for a budget with the offer to fetch a
+    // parent for more minutes), and what plays goes on.
+    parental::tell_refusal(decision.words, decision.more_time_for);
+}
+
+// Whether the parent chose a single click to play (the panel's tick box): then a click plays,
+// and the double-click that follows it plays nothing more.
+bool single_click_plays() {
+    return shell::main_window().find<rt::CheckBox>("选择框25"_gbk).checked();
 }
 
 void bind_content_list(rt::Window& window) {
-    window.bind("超级列表框1"_gbk, rt::ControlEvent::DoubleClick, activate_list_entry);
+    window.bind("超级列表框1"_gbk, rt::ControlEvent::Click, [] {
+        if (single_click_plays())
+            activate_list_entry();
+    });
+    window.bind("超级列表框1"_gbk, rt::ControlEvent::DoubleClick, [] {
+        if (!single_click_plays())
+            activate_list_entry();
+    });
 }
 
 } // namespace playback

@@ -76,9 +76,11 @@ void play_page(rt::Window& window, const std::string& address) {
 }
 
 void play_flv(rt::Window& window, const std::string& address) {
-    // Over the player area: from the main window's outer corner, its size less the bar and
-    // the list.
-    show_flv_page(address, 10, 82, window.width() - 195, window.height() - 90, window);
+    // Over the player area: at the stage's corner, wherever the desktop's frame puts the
+    // window's inside; the main window's size less the bar and the list.
+    const rt::Control stage = window.control("Flash播放器1"_gbk);
+    show_flv_page(address, stage.screen_left() - window.left(), stage.screen_top() - window.top(),
+                  window.width() - 195, window.height() - 90, window);
 }
 
 // Sound alone shows a card with the entry's name in its category's colour; video keeps the

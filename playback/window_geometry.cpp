@@ -36,7 +36,7 @@ constexpr SizeRule rules_after_flv[] = {
     {"分组框4", Property::Height, false, 90},       {"超级编辑框1", Property::Width, true, 210},
     {"超级编辑框1", Property::Height, false, 135},  {"图片框1", Property::Left, true, 180},
     {"进度条1", Property::Width, true, 210},        {"滑块条1", Property::Top, false, 50},
-    {"滑块条1", Property::Left, true, 187},         {"分组框5", Property::Width, true, 195},
+    {"滑块条1", Property::Left, true, 180},         {"分组框5", Property::Width, true, 195},
     {"分组框5", Property::Height, false, 90},       {"超文本浏览框3", Property::Width, true, 172},
     {"超文本浏览框3", Property::Height, false, 75}, {"进度条2", Property::Top, false, 30},
     {"进度条2", Property::Width, true, 195},        {"标签17", Property::Top, false, 23},
@@ -62,9 +62,10 @@ void apply(rt::Window& window, const SizeRule& rule) {
     }
 }
 
-// The FLV window covers the player area: the same offsets and margins the play routine uses.
+// The FLV window covers the player area from the stage's corner, as the play routine places it.
 void follow_with_flv_player(rt::Window& window) {
-    place_flv_player(window.left() + 10, window.top() + 82, window.width() - 195,
+    const rt::Control stage = window.control("Flash播放器1"_gbk);
+    place_flv_player(stage.screen_left(), stage.screen_top(), window.width() - 195,
                      window.height() - 90);
 }
 

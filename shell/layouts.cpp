@@ -239,6 +239,10 @@ void add_settings_panel(rt::WindowSpec& window) {
     c.push_back(std::move(warning));
     c.push_back(control("透明标签12"_gbk, ControlKind::TransparentLabel, panel, 286, 208, 30, 16,
                         "分钟"_gbk));
+    // A single click plays an entry, for a child whose double-click often fails; off by default.
+    ControlSpec single_click = ticked_box("选择框25"_gbk, panel, 320, 208, 76, "单击播放"_gbk);
+    single_click.checked = false;
+    c.push_back(std::move(single_click));
     // Reads "到点以后 [5] [分钟后停止]", or "[让当前内容播完]" for the default.
     c.push_back(control("透明标签13"_gbk, ControlKind::TransparentLabel, panel, 6, 232, 48, 16,
                         "到点以后"_gbk));
@@ -248,8 +252,9 @@ void add_settings_panel(rt::WindowSpec& window) {
     c.push_back(with_items(control("组合框3"_gbk, ControlKind::ComboBox, panel, 116, 229, 124, 21),
                            {"让当前内容播完", "分钟后停止"}));
     // The parents' page: the child's days, the daily budgets and more time.
-    c.push_back(
-        control("按钮9"_gbk, ControlKind::Button, panel, 300, 228, 86, 24, "孩子的记录"_gbk));
+    // Named for both halves, so that a parent looking for the limits finds them.
+    c.push_back(control("按钮9"_gbk, ControlKind::Button, panel, 250, 228, 142, 24,
+                        "每天限时和孩子的记录"_gbk));
     c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 254, 384, 89));
 }
 
@@ -258,7 +263,9 @@ void add_settings_panel(rt::WindowSpec& window) {
 void add_parents_page(rt::WindowSpec& window) {
     auto& c = window.controls;
     const std::string page = "分组框8"_gbk;
-    c.push_back(control(page, ControlKind::GroupBox, {}, 100, 55, 580, 456, {}, false));
+    // Over the stage, ending before the content list: a page over the list's edge would show
+    // its names cut through.
+    c.push_back(control(page, ControlKind::GroupBox, {}, 20, 55, 580, 456, {}, false));
     c.push_back(control("透明标签14"_gbk, ControlKind::TransparentLabel, page, 8, 8, 170, 16,
                         "最近14天每天玩了多少分钟"_gbk));
     // Whose days the page shows, when the guard keeps every account's: one, or all of them.
@@ -333,7 +340,8 @@ void add_password_prompt(rt::WindowSpec& window) {
 
 void add_volume_and_timers(rt::WindowSpec& window) {
     auto& c = window.controls;
-    ControlSpec slider = control("滑块条1"_gbk, ControlKind::Slider, {}, 586, 496, 190, 24);
+    // As wide as the list above it, so that its knob at the top stays inside the window.
+    ControlSpec slider = control("滑块条1"_gbk, ControlKind::Slider, {}, 586, 496, 168, 24);
     slider.range_min = 1;
     slider.range_max = 100;
     slider.page_step = 5;

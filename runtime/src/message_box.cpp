@@ -5,11 +5,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace rt {
 namespace {
 testing::MessageBoxResponder responder;
+testing::ChoiceBoxResponder choice_responder;
 
 QMessageBox::Icon qt_icon(MessageIcon icon) {
     switch (icon) {
@@ -54,7 +57,7 @@ QString window_title(std::string_view title) {
 MessageAnswer message_box(std::string_view text, std::string_view title, MessageIcon icon,
                           MessageButtons buttons) {
     if (responder)
-        return responder(MessageBoxCall{std::string(text), std::string(title), icon, buttons});
+        return responder(MessageBoxCall{std::string(text), std::string(title), icon, buttons, {}});
 
     QMessageBox box(qt_icon(icon), window_title(title), detail::to_qstring(text));
     put_buttons(box, buttons);
@@ -70,7 +73,37 @@ MessageAnswer message_box(std::string_view text, std::string_view title, Message
     }
 }
 
+int choice_box(std::string_view text, const std::vector<std::string>& choices) {
+    if (choices.empty())
+        return -1;
+    const int way_out = static_cast<int>(choices.size()) - 1;
+    const MessageBoxCall call{
+        std::string(text), {}, MessageIcon::None, MessageButtons::Ok, choices};
+    if (choice_responder) {
+        const int chosen = choice_responder(call);
+        return chosen >= 0 && chosen <= way_out ? chosen : way_out;
+    }
+    // A test that answers only message boxes sees this one too, and takes the way out.
+    if (responder) {
+        responder(call);
+        return way_out;
+    }
+    QMessageBox box(QMessageBox::NoIcon, window_title({}), detail::to_qstring(text));
+    std::vector<QAbstractButton*> buttons;
+    for (const std::string& caption : choices)
+        buttons.push_back(box.addButton(detail::to_qstring(caption), QMessageBox::AcceptRole));
+    box.setDefaultButton(static_cast<QPushButton*>(buttons.back()));
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    const auto pressed = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return pressed == buttons.end() ? way_out : static_cast<int>(pressed - buttons.begin());
+}
+
 namespace testing {
+void set_choice_box_responder(ChoiceBoxResponder new_responder) {
+    choice_responder = std::move(new_responder);
+}
+
 void set_message_box_responder(MessageBoxResponder new_responder) {
     responder = std::move(new_responder);
 }

@@ -33,6 +33,15 @@ void press_left_button(Control control) {
     QApplication::sendEvent(widget, &press);
 }
 
+void click_row(ListView list, int row) {
+    auto* tree = qobject_cast<QTreeWidget*>(impl_of(list)->widget);
+    QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
+    if (!item)
+        return;
+    tree->setCurrentItem(item);
+    emit tree->itemClicked(item, 0);
+}
+
 void double_click_row(ListView list, int row) {
     auto* tree = qobject_cast<QTreeWidget*>(impl_of(list)->widget);
     QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;

@@ -1,6 +1,7 @@
 // The main window as built from its layout table.
 #include "app/program.h"
 #include "runtime/events.h"
+#include "runtime/list_testing.h"
 #include "shell/category_tables.h"
 #include "shell/layouts.h"
 #include "support/main_window_fixture.h"
@@ -68,6 +69,26 @@ TEST_F(MainWindowTest, HiddenPlayAddressColumnKeepsItsContents) {
     list.set_cell(row, 1, "http://127.0.0.1:8765/lmwz/小熊.swf"_gbk);
     rt::process_pending_events();
     EXPECT_EQ(rt::gbk_to_utf8(list.cell(row, 1)), "http://127.0.0.1:8765/lmwz/小熊.swf");
+}
+
+// A long list brings a scroll bar: "状态" stays whole beside it, the names giving up the room;
+// a name cut by its column shows whole under the pointer.
+TEST_F(MainWindowTest, TheListsLastColumnAndLongNamesStayReadable) {
+    auto list = find<rt::ListView>("超级列表框1");
+    const std::string long_name = "Good Morning Song (Sing Along)";
+    for (int i = 0; i < 60; ++i) {
+        const int row = list.add_row();
+        list.set_cell(row, 0, rt::utf8_to_gbk(long_name));
+        list.set_cell(row, 2, "*");
+    }
+    rt::process_pending_events();
+    EXPECT_LE(list.column_width(0) + list.column_width(1) + list.column_width(2),
+              rt::testing::list_visible_width(list));
+    EXPECT_GE(list.column_width(2), 34);
+    EXPECT_EQ(rt::gbk_to_utf8(rt::testing::cell_tooltip(list, 0, 0)), long_name);
+    list.remove_all_rows();
+    rt::process_pending_events();
+    EXPECT_EQ(list.column_width(0), 118) << "without a scroll bar the names keep their width";
 }
 
 TEST_F(MainWindowTest, TopicButtonsStandOnTheirPagesAtTheirPlaces) {

@@ -15,6 +15,7 @@
 #include "runtime/files.h"
 #include "runtime/ini.h"
 #include "runtime/message_box.h"
+#include "runtime/pointing_notice.h"
 #include "runtime/processes.h"
 #include "shell/version_label.h"
 #include "support/main_window_fixture.h"
@@ -96,6 +97,9 @@ TEST_F(StartupTest, FirstRunCreatesTheRecentListAndDefaultSettingsAndStartsTheTi
     EXPECT_FALSE(find<rt::HtmlView>("超文本浏览框4").engine_started())
         << "the browser engine waits until its hidden panel is first shown";
     EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(rt::gbk_to_utf8(rt::pointing_notice_text()), "家长请先设置自己的密码")
+        << "a first start shows the parent where to set their own password";
+    rt::hide_pointing_notice();
 }
 
 TEST_F(StartupTest, WithoutAnyServiceTheWindowStillComesUpFromDisk) {

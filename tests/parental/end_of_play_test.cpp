@@ -5,7 +5,10 @@
 #include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
 #include "runtime/clock.h"
+#include "runtime/countdown.h"
+#include "runtime/events.h"
 #include "runtime/notice.h"
+#include "runtime/speech.h"
 #include "support/main_window_fixture.h"
 
 namespace {
@@ -32,6 +35,8 @@ class EndOfPlayTest : public testsupport::MainWindowFixture {
     void TearDown() override {
         parental::set_stop_play_action(nullptr);
         rt::hide_notice();
+        rt::hide_countdown();
+        rt::speech::stop();
         rt::testing::set_monotonic_clock(std::nullopt);
         MainWindowFixture::TearDown();
     }
@@ -94,6 +99,35 @@ TEST_F(EndOfPlayTest, TheWarningComesOnceBeforeTheEndAndStopsNothing) {
     tick_at(at(14, 19, 55, 32), 2);
     EXPECT_FALSE(rt::notice_shown()) << "warned again for the same end";
     EXPECT_EQ(stops, 0);
+}
+
+// The warning is read aloud, and from it on the time left counts down on the stage until play
+// ends, or until more time takes the countdown away.
+TEST_F(EndOfPlayTest, TheWarningIsSpokenAndTheLastMinutesCountDown) {
+    set_times({"8", "0", "0", "20", "0", "0"});
+    control("编辑框13").set_text("5");
+    tick_at(at(14, 19, 50, 0), 0);
+    EXPECT_FALSE(rt::countdown_shown());
+    const std::int64_t heard_before = rt::testing::speech_samples_played();
+    tick_at(at(14, 19, 55, 30), 330);
+    ASSERT_TRUE(rt::countdown_shown());
+    EXPECT_EQ(rt::countdown_text(), "4:31");
+    for (int waited_ms = 0;
+         rt::testing::speech_samples_played() == heard_before && waited_ms < 20000; waited_ms += 10)
+        rt::PumpingWait().wait(10);
+    EXPECT_GT(rt::testing::speech_samples_played(), heard_before)
+        << "the warning was not read aloud";
+    tick_at(at(14, 19, 58, 0), 150);
+    EXPECT_EQ(rt::countdown_text(), "2:01") << "a tick sets the countdown to the clock's";
+
+    // The parent gives until 21:00: the countdown goes, and comes back before the new end.
+    control("编辑框4").set_text("21");
+    tick_at(at(14, 19, 58, 2), 2);
+    EXPECT_FALSE(rt::countdown_shown());
+    tick_at(at(14, 20, 58, 0), 3598);
+    EXPECT_TRUE(rt::countdown_shown());
+    tick_at(at(14, 21, 0, 2), 122); // the end
+    EXPECT_FALSE(rt::countdown_shown());
 }
 
 TEST_F(EndOfPlayTest, ByDefaultWhatPlaysIsLetFinish) {

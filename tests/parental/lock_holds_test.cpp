@@ -7,6 +7,7 @@
 #include "catalog/content_list.h"
 #include "catalog/search_box.h"
 #include "net/gateway.h"
+#include "parental/password_backoff.h"
 #include "parental/play_budget.h"
 #include "parental/play_meter.h"
 #include "parental/play_record.h"
@@ -24,8 +25,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 
 using namespace rt::literals;
 
@@ -558,4 +559,100 @@ TEST_F(LockHoldsTest, TheDaysLimitEndsWhatPlaysLikeABudget) {
               std::vector<std::string>{"小朋友，今天玩的时间用完了，明天再来吧！"});
     EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
     EXPECT_EQ(parental::metered_category(), std::nullopt);
+}
+
+// A spent budget offers to fetch a parent: the prompt opens, the password is checked as for the
+// panel (its back-off included), and the right one offers more minutes for that category only,
+// counted from now; the panel stays shut.
+TEST_F(LockHoldsTest, ASpentBudgetAsksAParentForMoreTimeOnTheSpot) {
+    set_budget(1, 1);
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    pass(70);
+    tick();
+    // The child fetches a parent, who types this into the prompt.
+    auto ask_with = [&](const char* password) {
+        messages.clear();
+        answer_choices({0, 0});
+        play_from("\\data\\儿童故事.ini", "小兔.txt");
+        EXPECT_TRUE(control("分组框7").visible()) << "the prompt did not open";
+        control("编辑框10").set_text(password);
+        click("按钮7");
+        EXPECT_FALSE(control("分组框7").visible());
+        EXPECT_FALSE(control("分组框6").visible()) << "the panel opened";
+    };
+    for (int attempt = 0; attempt < parental::free_wrong_tries; ++attempt)
+        ask_with("000000");
+    ask_with("246810");
+    EXPECT_EQ(message_texts(),
+              (std::vector<std::string>{"小朋友，今天的儿童故事时间用完了，去玩别的吧！",
+                                        "密码输错太多次了，请30秒以后再试"}));
+    ASSERT_FALSE(messages.empty());
+    std::vector<std::string> choices;
+    for (const std::string& choice : messages.front().choices)
+        choices.push_back(rt::gbk_to_utf8(choice));
+    EXPECT_EQ(choices, (std::vector<std::string>{"请爸爸妈妈来", "知道了"}));
+    EXPECT_EQ(parental::granted_minutes(parental::today_start(), 1), 0);
+
+    pass(31);
+    ask_with("246810");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(rt::gbk_to_utf8(messages[1].text), "今天的儿童故事再玩多久？");
+    EXPECT_EQ(messages[1].choices.size(), 3u);
+    // 15 minutes from now: the seconds over the budget are made good first, in whole minutes.
+    EXPECT_EQ(parental::granted_minutes(parental::today_start(), 1), 16);
+    EXPECT_EQ(rt::gbk_to_utf8(rt::notice_text()), "好啦，可以再玩15分钟！");
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小兔.txt");
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(message_texts());
+    EXPECT_EQ(parental::metered_category(), 1);
+    EXPECT_EQ(parental::granted_minutes(parental::today_start(), 2), 0) << "another category";
+}
+
+// After the window's end a parent can extend today's end on the spot, for today only; a
+// refusal before the window opens, or on an unticked weekday, offers nothing, since more
+// minutes would not open it.
+TEST_F(LockHoldsTest, AfterTheWindowsEndAParentExtendsTodayOnTheSpot) {
+    const char* const refusal = "小朋友，今天我们玩的时间到了哟！";
+    struct Case {
+        const char* what;
+        const char* start_hour;
+        const char* end_hour;
+        bool monday_ticked;
+        bool offered;
+    } cases[] = {
+        {"before the start", "10", "11", true, false},
+        {"an unticked weekday", "0", "24", false, false},
+        {"after the end", "7", "8", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        control("编辑框1").set_text(c.start_hour);
+        control("编辑框4").set_text(c.end_hour);
+        find<rt::CheckBox>("选择框18").set_checked(c.monday_ticked);
+        messages.clear();
+        play_from("\\data\\儿童故事.ini", "小熊.txt");
+        ASSERT_EQ(message_texts(), std::vector<std::string>{refusal});
+        EXPECT_EQ(messages[0].choices.size(), c.offered ? 2u : 0u);
+    }
+    // 9:00, and the window ended at 8:00:00: "再玩30分钟" gives until 9:30.
+    answer_choices({0, 1});
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    control("编辑框10").set_text("246810");
+    click("按钮7");
+    EXPECT_EQ(parental::granted_minutes(parental::today_start(), parental::time_window_grant), 90);
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小兔.txt");
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(message_texts());
+    pass(29 * 60);
+    tick();
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    EXPECT_TRUE(messages.empty()) << "9:29";
+    pass(2 * 60);
+    play_from("\\data\\儿童故事.ini", "小兔.txt");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{refusal}) << "9:31";
+    // The next day the window ends at 8:00 again.
+    messages.clear();
+    pass(24 * 3600 - 31 * 60);
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{refusal}) << "the next day";
 }

@@ -55,14 +55,14 @@ TEST_F(ParentalSettingsTest, FreshInstallLaysOutTheDefaultsInOrder) {
     EXPECT_TRUE(hash.starts_with("$argon2id$"));
     EXPECT_TRUE(parental::password_matches(hash, "907184"));
     EXPECT_FALSE(parental::password_matches(hash, "907185"));
-    // The parent's later options, the daily budgets (none), the day's limit (none) and the
-    // latest time seen (UTC, the zone's offset, the boot and its clock) follow in a section of
-    // their own.
+    // The parent's later options, the daily budgets (none), the day's limit (none), a single
+    // click to play (off) and the latest time seen (UTC, the zone's offset, the boot and its clock)
+    // follow in a section of their own.
     std::string later_options = "\r\n[语音设置]\r\n语音设置=真\r\n[家长选项]\r\n提前提醒分钟=0\r\n"
                                 "到点以后=让当前内容播完\r\n停止前等待分钟=5\r\n";
     for (int n = 1; n <= 15; ++n)
         later_options += "每日分钟-" + std::to_string(n) + "=0\r\n";
-    later_options += "每日总分钟=0\r\n";
+    later_options += "每日总分钟=0\r\n单击播放=假\r\n";
     EXPECT_EQ(content.substr(expected.size() + hash.size()),
               later_options + "最近时间=" + std::to_string(rt::seconds_since_1970(now) - 8 * 3600) +
                   ",28800,boot-1,123000\r\n");

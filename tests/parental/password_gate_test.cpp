@@ -10,6 +10,7 @@
 #include "parental/settings_panel.h"
 #include "runtime/ini.h"
 #include "runtime/notice.h"
+#include "runtime/pointing_notice.h"
 #include "support/main_window_fixture.h"
 
 #include <cstdlib>
@@ -33,6 +34,7 @@ class PasswordGateTest : public testsupport::MainWindowFixture {
     }
     void TearDown() override {
         rt::hide_notice(); // a save's notice would outlive the test
+        rt::hide_pointing_notice();
         MainWindowFixture::TearDown();
     }
     bool panel_open() { return control("分组框6").visible(); }
@@ -184,6 +186,31 @@ TEST_F(PasswordGateTest, TheDefaultIsShownAndTheParentLedToTheirOwnOnlyWhileItIs
     click("按钮7");
     EXPECT_TRUE(panel_open());
     EXPECT_FALSE(control("标签11").visible());
+}
+
+// Until the parent stores a password of their own, a word over the stage points at "设置"; it
+// stands aside while the prompt or the panel is open, and is gone for good after the save.
+TEST_F(PasswordGateTest, AWordPointsAtSettingsUntilTheParentsOwnPasswordIsStored) {
+    parental::save_parental_settings(); // first run: the default
+    parental::show_password_hint_if_due();
+    ASSERT_TRUE(rt::pointing_notice_shown());
+    EXPECT_EQ(rt::gbk_to_utf8(rt::pointing_notice_text()), "家长请先设置自己的密码");
+    click("按钮3");
+    EXPECT_FALSE(rt::pointing_notice_shown()) << "over the prompt";
+    rt::testing::type_text(control("编辑框10"), "\x1b");
+    EXPECT_TRUE(rt::pointing_notice_shown()) << "gone after the prompt was put away";
+    enter("907184");
+    EXPECT_FALSE(rt::pointing_notice_shown()) << "over the panel";
+    click("按钮6");
+    EXPECT_TRUE(rt::pointing_notice_shown()) << "gone with the default still stored";
+    enter("907184");
+    control("编辑框7").set_text("5150");
+    control("编辑框12").set_text("5150");
+    click("按钮5");
+    EXPECT_FALSE(rt::pointing_notice_shown());
+    parental::load_parental_settings(); // as the next start does
+    parental::show_password_hint_if_due();
+    EXPECT_FALSE(rt::pointing_notice_shown());
 }
 
 TEST_F(PasswordGateTest, AFileWithTheParentsOwnPasswordNeverShowsTheDefault) {

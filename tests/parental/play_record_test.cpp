@@ -191,6 +191,30 @@ TEST_F(PlayRecordTest, MoreTimeIsGrantedOnlyBehindThePassword) {
     EXPECT_FALSE(control("分组框8").visible());
 }
 
+// The panel's button says the limits are behind it, and the budget's line follows the minutes
+// as the parent types them, before anything is saved.
+TEST_F(PlayRecordTest, TheBudgetsAreNamedOnThePanelAndTheirLineFollowsTyping) {
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    pass_minutes(3);
+    enter_password();
+    EXPECT_NE(rt::gbk_to_utf8(control("按钮9").text()).find("每天限时"), std::string::npos);
+    const rt::Control button = control("按钮9");
+    const rt::Control beside = control("组合框3");
+    EXPECT_GE(button.left(), beside.left() + beside.width()) << "the button runs into the box";
+    EXPECT_LE(button.left() + button.width(), control("分组框6").width());
+    click("按钮9");
+    rt::testing::choose_item(find<rt::ComboBox>("组合框4"), 0);
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "今天不限时");
+    rt::Control minutes = window().control(parental::budget_box_name(1));
+    minutes.set_text("");
+    rt::testing::type_text(minutes, "1");
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "超出 2 分钟");
+    rt::testing::type_text(minutes, "0");
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "还可以玩 7 分钟");
+    minutes.set_text("");
+    EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "今天不限时");
+}
+
 // The chart's figure above today's bar and the text under it round the same seconds the same
 // way: to the nearest minute, a half minute up.
 TEST_F(PlayRecordTest, TheChartAndTheTextGiveTodaysMinutesAlike) {

@@ -10,6 +10,7 @@
 #include "parental/play_record.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
+#include "parental/settings_file.h"
 #include "parental/settings_panel.h"
 #include "playback/download_progress.h"
 #include "playback/flv_page.h"
@@ -21,6 +22,7 @@
 #include "runtime/clock.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
+#include "runtime/ini.h"
 #include "runtime/notice.h"
 #include "shell/category_lookup.h"
 #include "support/loopback.h"
@@ -28,6 +30,7 @@
 #include "support/test_service.h"
 
 #include <chrono>
+#include <functional>
 #include <httplib.h>
 #include <mutex>
 #include <thread>
@@ -147,8 +150,10 @@ TEST_F(PlayRoutineTest, FlvWindowFloatsOverThePlayerAreaAndGoesWhenTheNextEntryP
     window().move_to(100, 60);
     playback::play_item(local("a.flv"));
     rt::Window& flv = *playback::playback_state().flv_player_window;
-    EXPECT_EQ(flv.left(), window().left() + 10);
-    EXPECT_EQ(flv.top(), window().top() + 82);
+    // Exactly over the stage (not below it by the height of a title bar).
+    const rt::Control stage = control("Flash播放器1");
+    EXPECT_EQ(flv.left(), stage.screen_left());
+    EXPECT_EQ(flv.top(), stage.screen_top());
     EXPECT_EQ(flv.width(), window().width() - 195);
     EXPECT_EQ(flv.height(), window().height() - 90);
     EXPECT_EQ(flv.control("超文本浏览框1"_gbk).width(), window().width() - 195);
@@ -188,6 +193,42 @@ TEST_F(PlayRoutineTest, ActivationKeepsTheLocalCopyInStepWithTheService) {
         wait_for_downloads();
         EXPECT_EQ(program_dir.read("data/song.mp3"), body) << c.name;
     }
+}
+
+// A single click plays only when the parent chose it on the panel, which the settings file
+// keeps; then the double-click a child makes all the same plays nothing more.
+TEST_F(PlayRoutineTest, ASingleClickPlaysOnlyWhenTheParentChoseIt) {
+    program_dir.write("data/tune.mp3", std::string(500, 'y'));
+    const int row = add_row("tune", local("tune.mp3"), "");
+    auto click = [&] { rt::testing::click_row(list(), row); };
+    auto click_twice = [&] {
+        rt::testing::click_row(list(), row);
+        double_click(row);
+    };
+    struct Case {
+        const char* what;
+        bool single_click;
+        std::function<void()> gesture;
+        size_t plays;
+    } cases[] = {
+        {"by default, a click", false, click, 0},
+        {"by default, a double-click", false, click_twice, 1},
+        {"chosen, a click", true, click, 1},
+        {"chosen, a double-click", true, click_twice, 1},
+    };
+    EXPECT_FALSE(find<rt::CheckBox>("选择框25").checked());
+    for (const Case& c : cases) {
+        find<rt::CheckBox>("选择框25").set_checked(c.single_click);
+        const size_t before = parental::all_entries().size();
+        c.gesture();
+        EXPECT_EQ(parental::all_entries().size() - before, c.plays) << c.what;
+    }
+    const std::string ini = parental::settings_file_path();
+    parental::save_parental_settings();
+    EXPECT_EQ(rt::ini_read(ini, "家长选项"_gbk, "单击播放"_gbk), "真"_gbk);
+    find<rt::CheckBox>("选择框25").set_checked(false);
+    parental::load_parental_settings();
+    EXPECT_TRUE(find<rt::CheckBox>("选择框25").checked());
 }
 
 TEST_F(PlayRoutineTest, WithoutAServiceOrForALocalRowNothingIsAskedOrDownloaded) {

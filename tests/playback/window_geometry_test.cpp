@@ -62,14 +62,19 @@ class WindowGeometryTest : public testsupport::MainWindowFixture {
             rt::process_pending_events();
     }
     void show_flv() {
-        playback::show_flv_page(rt::program_directory() + "\\data\\a.flv", 10, 82,
-                                window().width() - 195, window().height() - 90, window());
+        const rt::Control stage = control("Flash播放器1");
+        playback::show_flv_page(rt::program_directory() + "\\data\\a.flv",
+                                stage.screen_left() - window().left(),
+                                stage.screen_top() - window().top(), window().width() - 195,
+                                window().height() - 90, window());
     }
     rt::Window* flv() { return playback::playback_state().flv_player_window.get(); }
+    // The FLV window stands exactly over the stage, its picture where the stage's would be.
     void expect_flv_over_player_area() {
         ASSERT_NE(flv(), nullptr);
-        EXPECT_EQ(flv()->left(), window().left() + 10);
-        EXPECT_EQ(flv()->top(), window().top() + 82);
+        const rt::Control stage = control("Flash播放器1");
+        EXPECT_EQ(flv()->left(), stage.screen_left());
+        EXPECT_EQ(flv()->top(), stage.screen_top());
         EXPECT_EQ(flv()->width(), window().width() - 195);
         EXPECT_EQ(flv()->height(), window().height() - 90);
         rt::Control view = flv()->control("超文本浏览框1"_gbk);
@@ -94,7 +99,7 @@ TEST_F(WindowGeometryTest, EnlargingMovesAndGrowsExactlyTheListedProperties) {
         {"分组框4", Height, 470, 50},       {"超级编辑框1", Width, 580, 100},
         {"超级编辑框1", Height, 425, 50},   {"图片框1", Left, 610, 100},
         {"进度条1", Width, 580, 100},       {"滑块条1", Top, 510, 50},
-        {"滑块条1", Left, 603, 100},        {"分组框5", Width, 595, 100},
+        {"滑块条1", Left, 610, 100},        {"分组框5", Width, 595, 100},
         {"分组框5", Height, 470, 50},       {"超文本浏览框3", Width, 618, 100},
         {"超文本浏览框3", Height, 485, 50}, {"进度条2", Top, 530, 50},
         {"进度条2", Width, 595, 100},       {"标签17", Top, 537, 50},
@@ -113,6 +118,20 @@ TEST_F(WindowGeometryTest, EnlargingMovesAndGrowsExactlyTheListedProperties) {
         auto change = expected_change.find(key);
         EXPECT_EQ(value - before.at(key), change == expected_change.end() ? 0 : change->second)
             << rt::gbk_to_utf8(key.first) << " " << property_names[key.second];
+    }
+}
+
+// The volume slider stands under the list and no wider, so that its knob at the top (full
+// volume) never hangs outside the window; the parents' page ends before the list, whose names
+// would show cut through at its edge.
+TEST_F(WindowGeometryTest, TheVolumeKnobAndTheParentsPageKeepClearOfTheEdges) {
+    for (const auto& [width, height] : {std::pair{790, 560}, std::pair{1000, 700}}) {
+        resize_to(width, height);
+        const rt::Control slider = control("滑块条1");
+        const rt::Control list = control("超级列表框1");
+        EXPECT_LE(slider.left() + slider.width(), list.left() + list.width()) << width;
+        const rt::Control page = control("分组框8");
+        EXPECT_LE(page.left() + page.width(), list.left()) << width;
     }
 }
 

@@ -56,6 +56,21 @@ class FlashPlayerTest : public ::testing::Test {
                 coloured += qGray(image.pixel(x, y)) > 40;
         return coloured > 100;
     }
+    // Whether the Flash runtime's own panel shows: its error panel is a red to orange gradient,
+    // its message panel its blue; the stage itself is black.
+    static bool runtime_panel_shown(const QImage& image) {
+        int panel = 0;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7) {
+                const QColor c = image.pixelColor(x, y);
+                const bool error_gradient = c.red() > 200 && c.green() < 190 && c.blue() < 100;
+                const bool message_blue = std::abs(c.red() - 0x37) < 20 &&
+                                          std::abs(c.green() - 0x52) < 20 &&
+                                          std::abs(c.blue() - 0x8c) < 20;
+                panel += error_gradient || message_blue;
+            }
+        return panel > 100;
+    }
     testsupport::TempDir program_dir;
     std::unique_ptr<rt::Window> window;
 };
@@ -91,6 +106,39 @@ TEST_F(FlashPlayerTest, ADamagedMovieRaisesFailed) {
     EXPECT_TRUE(wait_until([&] { return !drawn(grab()); }, 5000))
         << "the Flash runtime's own error panel stayed";
     EXPECT_EQ(failures, 1);
+}
+
+// Whatever makes the Flash runtime give up, its own English panel never shows, from the moment
+// the movie is set until the failure is raised, and after it.
+TEST_F(FlashPlayerTest, TheRuntimesErrorPanelNeverShows) {
+    testsupport::write_bytes(program_dir.path() / "damaged.swf",
+                             "<html><body>502 Bad Gateway</body></html>" + std::string(3000, ' '));
+    const std::string broken_movies[] = {
+        rt::program_directory() + "\\damaged.swf",
+        "http://127.0.0.1:1/refused.swf", // nothing listens there: the fetch fails
+    };
+    auto flash = window->find<rt::FlashPlayer>("flash");
+    int failures = 0;
+    window->bind("flash", rt::ControlEvent::Failed, [&] { ++failures; });
+    for (const std::string& movie : broken_movies) {
+        SCOPED_TRACE(movie);
+        const int failures_before = failures;
+        flash.set_movie(movie);
+        int shown_frames = 0;
+        int looks = 0;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                ++looks;
+                shown_frames += runtime_panel_shown(grab());
+                return failures > failures_before;
+            },
+            40000));
+        // Some frames after the failure too: the panel would stay until the stage is emptied.
+        for (int i = 0; i < 10; ++i)
+            shown_frames += runtime_panel_shown(grab());
+        EXPECT_GT(looks, 3) << "too few looks to have seen a panel";
+        EXPECT_EQ(shown_frames, 0) << "the Flash runtime's panel showed";
+    }
 }
 
 TEST_F(FlashPlayerTest, AnotherMovieReplacesThePlayingOneAndAMissingOneEmptiesTheStage) {

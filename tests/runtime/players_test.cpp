@@ -81,6 +81,20 @@ TEST_F(PlayersTest, MediaPlayerPlaysSoundAndVideoAndStopResetsIt) {
     EXPECT_FALSE(media.failed());
 }
 
+// A video played to its end leaves no picture standing: its card takes the stage.
+TEST_F(PlayersTest, AFinishedVideoGivesWayToItsCard) {
+    auto media = window->find<rt::MediaPlayer>("media");
+    media.set_title_card("蓝莓跳跳歌"_gbk, "");
+    media.set_url(demo_file("蓝莓跳跳歌.mp4"));
+    media.play();
+    ASSERT_TRUE(wait_until([&] { return media.frames_shown() > 2; }));
+    EXPECT_FALSE(media.title_card_shown());
+    rt::testing::move_to_second(media, 5);
+    ASSERT_TRUE(wait_until([&] { return media.ended(); }, 30000));
+    EXPECT_TRUE(wait_until([&] { return media.title_card_shown(); }))
+        << "the last frame stayed on the stage";
+}
+
 // The transport bar: pause, play again only through the program's answer, wind on, stop back
 // at the start.
 TEST_F(PlayersTest, MediaPlayersTransportBarPausesWindsAndStops) {

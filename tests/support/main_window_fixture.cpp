@@ -33,9 +33,22 @@ void MainWindowFixture::TearDown() {
     shell::set_main_window(nullptr);
     window_.reset();
     rt::testing::set_message_box_responder(nullptr);
+    rt::testing::set_choice_box_responder(nullptr);
     rt::testing::set_end_process_hook(nullptr);
     rt::testing::set_program_directory(std::nullopt);
     rt::testing::set_local_clock(std::nullopt);
+}
+
+void MainWindowFixture::answer_choices(std::deque<int> answers) {
+    choice_answers = std::move(answers);
+    rt::testing::set_choice_box_responder([this](const rt::MessageBoxCall& call) {
+        messages.push_back(call);
+        if (choice_answers.empty())
+            return static_cast<int>(call.choices.size()) - 1;
+        const int chosen = choice_answers.front();
+        choice_answers.pop_front();
+        return chosen;
+    });
 }
 
 std::vector<std::string> MainWindowFixture::message_texts() const {

@@ -7,6 +7,7 @@
 #include "runtime/window.h"
 #include "temp_dir.h"
 
+#include <deque>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -34,9 +35,14 @@ class MainWindowFixture : public ::testing::Test {
     TempDir program_dir;
     std::vector<rt::MessageBoxCall> messages;
     rt::MessageAnswer next_answer = rt::MessageAnswer::Ok;
+    // Choice boxes are recorded with the message boxes and answered with these indexes, in
+    // turn; once they are used up, each with its way out (its last button). Without this, they
+    // reach the message box seam and take the way out.
+    void answer_choices(std::deque<int> answers);
 
   private:
     std::unique_ptr<rt::Window> window_;
+    std::deque<int> choice_answers;
 };
 
 } // namespace testsupport

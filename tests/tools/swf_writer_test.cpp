@@ -559,7 +559,9 @@ TEST(ShippedMovies, FlvPlayerHoldsANamedVideoAndItsScript) {
     EXPECT_NE(std::find(codes.begin(), codes.end(), 12), codes.end()); // DoAction
     std::string text(bytes.begin(), bytes.end());
     for (const char* needed : {"video", "vcastr_file", "IsAutoPlay", "IsContinue", "BarPosition",
-                               "BufferTime", "NetStream", "attachVideo", "onMetaData"})
+                               "BufferTime", "NetStream", "attachVideo", "onMetaData",
+                               // the player bar: play or pause, stop, and the position
+                               "toggle_button", "stop_button", "track", "seek"})
         EXPECT_NE(text.find(needed), std::string::npos) << needed;
 }
 

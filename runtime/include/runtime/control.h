@@ -43,6 +43,9 @@ class Control {
     int top() const;
     int width() const;
     int height() const;
+    // Where the control's top left corner is on the screen, in screen pixels.
+    int screen_left() const;
+    int screen_top() const;
     void set_left(int left);
     void set_top(int top);
     void set_width(int width);

@@ -17,6 +17,7 @@ struct MessageBoxCall {
     std::string title; // GBK; empty means no title of its own
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
+    std::vector<std::string> choices; // a choice box's captions (GBK); empty for the others
 };
 
 // Shows a modal message box and returns the answer. A box without a title of its own carries
@@ -25,7 +26,15 @@ MessageAnswer message_box(std::string_view text, std::string_view title = {},
                           MessageIcon icon = MessageIcon::None,
                           MessageButtons buttons = MessageButtons::Ok);
 
+// Shows a modal box whose buttons carry these captions (GBK), in order, and returns the index
+// of the one pressed. The last is the way out: Return, Escape and the close mark choose it.
+int choice_box(std::string_view text, const std::vector<std::string>& choices);
+
 namespace testing {
+// While set, choice_box() calls this instead of showing a dialog; it answers an index. Without
+// it, a message box responder hears the choice box and the way out is taken.
+using ChoiceBoxResponder = std::function<int(const MessageBoxCall&)>;
+void set_choice_box_responder(ChoiceBoxResponder responder);
 // While set, message_box() calls this instead of showing a dialog.
 using MessageBoxResponder = std::function<MessageAnswer(const MessageBoxCall&)>;
 void set_message_box_responder(MessageBoxResponder responder);

@@ -82,6 +82,7 @@ namespace testing {
 // Acts on a control as a user would, through the toolkit's own signals.
 void click(Control control);             // buttons, check boxes, super buttons
 void press_left_button(Control control); // labels, picture boxes
+void click_row(ListView list, int row);  // a single click on a row (Click), as a mouse's
 void double_click_row(ListView list, int row);
 void fire_timer(Timer timer);
 void choose_item(ComboBox combo, int index);            // as a pick from the drop-down list

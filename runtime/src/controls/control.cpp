@@ -25,6 +25,12 @@ ControlKind Control::kind() const {
     return impl_->kind;
 }
 
+int Control::screen_left() const {
+    return impl_->widget ? impl_->widget->mapToGlobal(QPoint(0, 0)).x() : 0;
+}
+int Control::screen_top() const {
+    return impl_->widget ? impl_->widget->mapToGlobal(QPoint(0, 0)).y() : 0;
+}
 int Control::left() const {
     return impl_->widget ? impl_->widget->x() : 0;
 }

@@ -23,9 +23,12 @@ QWidget* create_multi_line_box(ControlImpl&, const ControlSpec& spec, QWidget* p
     return edit;
 }
 
-QWidget* create_up_down_box(ControlImpl&, const ControlSpec& spec, QWidget* parent) {
+QWidget* create_up_down_box(ControlImpl& control, const ControlSpec& spec, QWidget* parent) {
     auto* box = new UpDownBox(spec.range_min, spec.range_max, parent);
     box->line_edit()->setText(to_qstring(spec.text));
+    // Every change of the number, typed, stepped or set, so that what depends on it follows.
+    QObject::connect(box->line_edit(), &QLineEdit::textChanged, box,
+                     [&control] { control.fire(ControlEvent::PositionChanged); });
     return box;
 }
 
@@ -56,8 +59,8 @@ constexpr ControlKindOps kinds[] = {
     {ControlKind::MaskedEditBox, create_edit_box, line_text, set_line_text,
      event_bit(ControlEvent::ReturnPressed)},
     {ControlKind::MultiLineEditBox, create_multi_line_box, multi_line_text, set_multi_line_text},
-    {ControlKind::UpDownEditBox, create_up_down_box, up_down_text, set_up_down_text, 0,
-     UpDownBox::arrows_width},
+    {ControlKind::UpDownEditBox, create_up_down_box, up_down_text, set_up_down_text,
+     event_bit(ControlEvent::PositionChanged), UpDownBox::arrows_width},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "../web/readable_paths.h"
 #include "../web/web_engine.h"
 
+#include <QColor>
 #include <QTimer>
 
 namespace rt {
@@ -217,7 +218,8 @@ void show_pending_movie(FlashState& state) {
         return;
     }
     if (!state.view) {
-        state.view = engine->create_view(state.face);
+        // Black until the stage page has loaded: no white frame before the movie.
+        state.view = engine->create_view(state.face, Qt::black);
         if (state.poster)
             state.poster->raise();
     }
@@ -237,8 +239,13 @@ void show_pending_movie(FlashState& state) {
         return;
     }
     const int load = ++state.stage_loads;
+    // The view stays hidden over the black face until its stage has loaded: a view draws
+    // white before its first page.
+    state.view->hide();
     engine->show_page(state.view, stage_page(address), [&state, load](bool ok) {
         state.stage_ready = ok && load == state.stage_loads;
+        if (load == state.stage_loads)
+            state.view->show();
     });
 }
 

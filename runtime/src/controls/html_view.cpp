@@ -6,6 +6,7 @@
 #include "../web/readable_paths.h"
 #include "../web/web_engine.h"
 
+#include <QColor>
 #include <QVBoxLayout>
 
 namespace rt {
@@ -39,7 +40,7 @@ void HtmlViewHost::start_engine_if_due() {
     const WebEngine* engine = web_engine();
     if (!engine)
         return; // without the engine the view stays empty
-    view_ = engine->create_view(this);
+    view_ = engine->create_view(this, Qt::white);
     engine->load(view_, address_, readable_);
 }
 namespace {

@@ -1,12 +1,15 @@
 // The multi-column list and the combo box.
 #include "runtime/controls/lists.h"
 #include "control_kind.h"
+#include "runtime/list_testing.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <algorithm>
+#include <vector>
 
 namespace rt {
 namespace detail {
@@ -35,6 +38,13 @@ class ListWithPlaceholder : public QTreeWidget {
     }
     // The model empties itself when the tree goes; this part of the tree is gone by then.
     ~ListWithPlaceholder() override { model()->disconnect(this); }
+    // The columns as laid out. When a scroll bar (or a wider frame than planned) leaves less
+    // room than they take, the first one gives up what is missing, so that the last one is
+    // never cut; with room enough every column keeps its width.
+    void set_planned_widths(std::vector<int> widths) {
+        planned_widths_ = std::move(widths);
+        fit_columns();
+    }
     const QString& placeholder() const { return placeholder_; }
     void set_placeholder(QString text) {
         placeholder_ = std::move(text);
@@ -42,6 +52,14 @@ class ListWithPlaceholder : public QTreeWidget {
     }
 
   protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTreeWidget::resizeEvent(event);
+        fit_columns();
+    }
+    void updateGeometries() override {
+        QTreeWidget::updateGeometries(); // the scroll bar comes and goes here
+        fit_columns();
+    }
     void paintEvent(QPaintEvent* event) override {
         QTreeWidget::paintEvent(event);
         if (placeholder_.isEmpty() || topLevelItemCount() > 0)
@@ -55,7 +73,22 @@ class ListWithPlaceholder : public QTreeWidget {
     }
 
   private:
+    void fit_columns() {
+        if (planned_widths_.empty() || fitting_)
+            return;
+        fitting_ = true;
+        int others = 0;
+        for (size_t i = 1; i < planned_widths_.size(); ++i)
+            others += planned_widths_[i];
+        const int first = std::max(0, std::min(planned_widths_[0], viewport()->width() - others));
+        if (columnWidth(0) != first)
+            setColumnWidth(0, first);
+        fitting_ = false;
+    }
+
     QString placeholder_;
+    std::vector<int> planned_widths_;
+    bool fitting_ = false;
 };
 
 QWidget* create_list_view(ControlImpl& control, const ControlSpec& spec, QWidget* parent) {
@@ -70,13 +103,19 @@ QWidget* create_list_view(ControlImpl& control, const ControlSpec& spec, QWidget
     // A width-0 column is hidden but keeps its texts.
     tree->header()->setMinimumSectionSize(0);
     tree->header()->setStretchLastSection(false);
-    for (size_t i = 0; i < spec.columns.size(); ++i)
+    std::vector<int> widths;
+    for (size_t i = 0; i < spec.columns.size(); ++i) {
         tree->setColumnWidth(static_cast<int>(i), spec.columns[i].width);
+        widths.push_back(spec.columns[i].width);
+    }
+    tree->set_planned_widths(std::move(widths));
     if (spec.has_background) {
         QPalette palette = tree->palette();
         palette.setColor(QPalette::Base, qt_colour(spec.background));
         tree->setPalette(palette);
     }
+    QObject::connect(tree, &QTreeWidget::itemClicked, tree,
+                     [&control] { control.fire(ControlEvent::Click); });
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree,
                      [&control] { control.fire(ControlEvent::DoubleClick); });
     QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
@@ -97,7 +136,8 @@ constexpr ControlKindOps kinds[] = {
     {ControlKind::ComboBox, create_combo_box, combo_text, set_combo_text,
      event_bit(ControlEvent::SelectionChanged)},
     {ControlKind::ListView, create_list_view, nullptr, nullptr,
-     event_bit(ControlEvent::DoubleClick) | event_bit(ControlEvent::CurrentRowChanged)},
+     event_bit(ControlEvent::Click) | event_bit(ControlEvent::DoubleClick) |
+         event_bit(ControlEvent::CurrentRowChanged)},
 };
 
 QTreeWidget* tree_of(const ControlImpl* impl) {
@@ -179,8 +219,11 @@ std::string ListView::cell(int row, int column) const {
 }
 
 void ListView::set_cell(int row, int column, std::string_view gbk) {
-    if (QTreeWidgetItem* item = detail::row_item(impl_, row))
+    if (QTreeWidgetItem* item = detail::row_item(impl_, row)) {
         item->setText(column, to_qstring(gbk));
+        // A text cut by its column can still be read whole: the pointer over it shows it.
+        item->setToolTip(column, to_qstring(gbk));
+    }
 }
 
 int ListView::current_row() const {
@@ -201,3 +244,16 @@ Colour ListView::background() const {
 }
 
 } // namespace rt
+
+namespace rt::testing {
+
+int list_visible_width(ListView list) {
+    return detail::tree_of(list.impl())->viewport()->width();
+}
+
+std::string cell_tooltip(ListView list, int row, int column) {
+    QTreeWidgetItem* item = detail::row_item(list.impl(), row);
+    return item ? detail::to_gbk(item->toolTip(column)) : std::string();
+}
+
+} // namespace rt::testing

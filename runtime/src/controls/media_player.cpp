@@ -59,14 +59,16 @@ QWidget* create_media_player(ControlImpl& control, const ControlSpec&, QWidget* 
     return face;
 }
 
-// The card stands in the video's place while a title is set and the media shows no picture.
+// The card stands in the video's place while a title is set and the media shows no picture,
+// and once a video has played to its end: its last frame would look like a picture stuck.
 void update_card(MediaState& state) {
     if (!state.card)
         return;
-    const bool card = !state.title.isEmpty() && !state.player->hasVideo();
+    const bool ended = state.player->mediaStatus() == QMediaPlayer::EndOfMedia;
+    const bool card = !state.title.isEmpty() && (!state.player->hasVideo() || ended);
     state.card->set_title(state.title, state.card_colour);
     state.card->setVisible(card);
-    state.video->setVisible(!card);
+    state.video->setVisible(!card && !ended);
     state.card->set_moving(card && !state.failed &&
                            state.player->playbackState() == QMediaPlayer::PlayingState);
 }
@@ -114,6 +116,8 @@ QMediaPlayer* ensure_player(MediaState& state) {
                              ++raw->frames_shown;
                      });
     QObject::connect(state.player, &QMediaPlayer::hasVideoChanged, state.face,
+                     [raw] { update_card(*raw); });
+    QObject::connect(state.player, &QMediaPlayer::mediaStatusChanged, state.face,
                      [raw] { update_card(*raw); });
     QObject::connect(state.player, &QMediaPlayer::playbackStateChanged, state.face, [raw] {
         update_card(*raw);

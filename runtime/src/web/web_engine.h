@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class QColor;
 class QUrl;
 class QWidget;
 
@@ -16,8 +17,8 @@ namespace rt::detail {
 struct WebEngine {
     // A browser view of the shared profile inside `host`, filling it; no context menu, no new
     // windows, and its pages navigate themselves only to the content service's site and to what
-    // the program granted the view.
-    QWidget* (*create_view)(QWidget* host);
+    // the program granted the view. `background` shows wherever no page has drawn yet.
+    QWidget* (*create_view)(QWidget* host, const QColor& background);
     // Loads an http(s) address; a program page (native path), granted the view with `readable`
     // (native paths of files, or folders ending in "/") beside it; or a blank page for an
     // empty address.

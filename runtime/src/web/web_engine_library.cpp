@@ -24,10 +24,11 @@ GuardedPage* page_of(QWidget* view) {
     return static_cast<GuardedPage*>(as_view(view)->page());
 }
 
-QWidget* create_view(QWidget* host) {
+QWidget* create_view(QWidget* host, const QColor& background) {
     QWebEngineProfile* profile = shared_web_profile(); // starts the engine
     auto* view = new QWebEngineView(host);
     auto* page = new GuardedPage(profile, view);
+    page->setBackgroundColor(background);
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
     // What the view was granted goes with it.

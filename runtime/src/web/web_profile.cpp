@@ -27,6 +27,20 @@ QString ruffle_configuration(const LocalWebServer& server) {
         .arg(server.ruffle_base());
 }
 
+// The Flash runtime draws its own panels inside each player's shadow tree: an error panel in
+// English with links to its wiki, and messages such as "cannot parse the requested file". A
+// child must never see them, not even for the moment before the program notices the failure
+// and shows its own words, so every player's shadow tree gets a style that hides them before
+// the runtime has drawn anything into it. The elements stay in place, so that the program can
+// still ask whether the runtime gave up.
+const char* const hide_flash_runtime_panels =
+    "(function(){var attach=Element.prototype.attachShadow;"
+    "var hidden='#panic,#panic-details-modal,#message-overlay,#hardware-acceleration-modal,"
+    "#clipboard-modal,#save-manager,#video-modal{display:none!important}';"
+    "Element.prototype.attachShadow=function(options){var root=attach.call(this,options);"
+    "if(/^ruffle-/i.test(this.tagName)){var style=document.createElement('style');"
+    "style.textContent=hidden;root.appendChild(style);}return root;};})();";
+
 void inject_flash_runtime(QWebEngineProfile* profile) {
     LocalWebServer* server = LocalWebServer::instance();
     QFile script_file(ruffle_folder() + "/ruffle.js");
@@ -37,7 +51,7 @@ void inject_flash_runtime(QWebEngineProfile* profile) {
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);
-    script.setSourceCode(ruffle_configuration(*server) + "\n" +
+    script.setSourceCode(ruffle_configuration(*server) + "\n" + hide_flash_runtime_panels + "\n" +
                          QString::fromUtf8(script_file.readAll()));
     profile->scripts()->insert(script);
 }
