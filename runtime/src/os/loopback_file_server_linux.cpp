@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <list>
 #include <netinet/in.h>
@@ -48,16 +49,39 @@ void close_connection(Connection& connection) {
 }
 
 std::string answer_head(std::string_view status, std::string_view type, off_t length,
-                        bool any_origin) {
+                        bool any_origin, std::string_view caching) {
     std::string text = "HTTP/1.1 ";
     text += status;
-    text += "\r\nContent-Type: ";
-    text += type;
-    text += "\r\nContent-Length: " + std::to_string(length) + "\r\n";
+    if (!type.empty()) {
+        text += "\r\nContent-Type: ";
+        text += type;
+        text += "\r\nContent-Length: " + std::to_string(length);
+    }
+    text += "\r\n";
     if (any_origin)
         text += "Access-Control-Allow-Origin: *\r\n";
-    text += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    text += caching;
+    text += "Connection: close\r\n\r\n";
     return text;
+}
+
+// A validator that changes whenever the file is replaced or written.
+std::string entity_tag(const struct stat& status) {
+    char tag[96];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx-%llx.%lx\"",
+                  static_cast<unsigned long long>(status.st_ino),
+                  static_cast<unsigned long long>(status.st_size),
+                  static_cast<unsigned long long>(status.st_mtim.tv_sec),
+                  static_cast<long>(status.st_mtim.tv_nsec));
+    return tag;
+}
+
+// The caching headers of an answer: a file kept for a while carries its validator; anything
+// else is kept nowhere, so that the engine's disk cache never holds the program's content.
+std::string caching_headers(int lifetime_s, const std::string& tag) {
+    if (lifetime_s <= 0)
+        return "Cache-Control: no-store\r\n";
+    return "Cache-Control: max-age=" + std::to_string(lifetime_s) + "\r\nETag: " + tag + "\r\n";
 }
 
 std::string_view status_line(int status) {
@@ -86,9 +110,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The request's one "Host" header, trimmed; empty when there is none or more than one.
-std::string_view host_of(std::string_view head) {
-    std::string_view host;
+// The request's one header of this name, trimmed; empty when there is none or more than one.
+std::string_view single_header(std::string_view head, std::string_view name) {
+    std::string_view found;
     int count = 0;
     std::size_t line_start = head.find("\r\n");
     while (line_start != std::string_view::npos) {
@@ -98,18 +122,18 @@ std::string_view host_of(std::string_view head) {
             break;
         std::string_view line = head.substr(line_start, line_end - line_start);
         std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && equal_ignoring_case(line.substr(0, colon), "host")) {
+        if (colon != std::string_view::npos && equal_ignoring_case(line.substr(0, colon), name)) {
             std::string_view value = line.substr(colon + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
                 value.remove_prefix(1);
             while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
                 value.remove_suffix(1);
-            host = value;
+            found = value;
             ++count;
         }
         line_start = line_end;
     }
-    return count == 1 ? host : std::string_view();
+    return count == 1 ? found : std::string_view();
 }
 
 } // namespace
@@ -154,7 +178,7 @@ void LoopbackFileServer::Shared::start_answer(Connection& connection) {
     FileAnswer answer;
     if (method != "GET" && method != "HEAD")
         answer.status = 405;
-    else if (host_of(request) != own_host)
+    else if (single_header(request, "host") != own_host)
         answer.status = 403; // another name that leads here: not a page of ours asking
     else
         answer = handler(method, target);
@@ -171,15 +195,25 @@ void LoopbackFileServer::Shared::start_answer(Connection& connection) {
     }
     connection.sending = true;
     connection.last_progress = Clock::now();
-    if (answer.status == 200) {
+    const std::string tag = answer.status == 200 ? entity_tag(status) : std::string();
+    const std::string caching = caching_headers(answer.cache_lifetime_s, tag);
+    if (answer.status == 200 && answer.cache_lifetime_s > 0 &&
+        single_header(request, "if-none-match") == tag) {
+        // The engine holds this very file already.
+        ::close(connection.file);
+        connection.file = -1;
+        connection.out =
+            answer_head("304 Not Modified", {}, 0, answer.readable_by_any_origin, caching);
+    } else if (answer.status == 200) {
         connection.out = answer_head("200 OK", answer.content_type, status.st_size,
-                                     answer.readable_by_any_origin);
+                                     answer.readable_by_any_origin, caching);
         connection.size = method == "GET" ? status.st_size : 0;
     } else {
         if (connection.file >= 0)
             ::close(connection.file);
         connection.file = -1;
-        connection.out = answer_head(status_line(answer.status), "text/plain", 0, false);
+        connection.out =
+            answer_head(status_line(answer.status), "text/plain", 0, false, caching_headers(0, {}));
     }
     connection.head.clear();
     connection.head.shrink_to_fit();
@@ -338,7 +372,8 @@ void LoopbackFileServer::Shared::run() {
     }
 }
 
-LoopbackFileServer::LoopbackFileServer(FileRequestHandler handler, LoopbackServerLimits limits)
+LoopbackFileServer::LoopbackFileServer(FileRequestHandler handler, LoopbackServerLimits limits,
+                                       std::uint16_t preferred_port)
     : shared_(std::make_unique<Shared>()) {
     shared_->handler = std::move(handler);
     shared_->limits = limits;
@@ -348,8 +383,19 @@ LoopbackFileServer::LoopbackFileServer(FileRequestHandler handler, LoopbackServe
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(preferred_port);
+    // The last start's connections may still linger on the port, closed; no one may listen
+    // there beside us all the same.
+    const int reuse = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (preferred_port != 0 &&
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        address.sin_port = 0; // taken: any port will do
+        preferred_port = 0;
+    }
     socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if ((preferred_port == 0 &&
+         ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ||
         ::listen(listener, SOMAXCONN) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(listener);
