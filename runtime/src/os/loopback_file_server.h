@@ -28,10 +28,6 @@ struct FileAnswer {
     // Refused unless the file has this one name: another hard link to it may sit anywhere, so
     // the file may be anything of the user's, whatever folder it shows up in.
     bool only_with_one_name = false;
-    // For 200: how long the engine may keep the file and use it without asking again, in
-    // seconds. A kept file carries a validator, and a request that holds it is answered "not
-    // modified" without the file. 0 keeps nothing, not even in the engine's disk cache.
-    int cache_lifetime_s = 0;
 };
 
 // Decides the answer for a request's method and target, as the request line has them. It runs
@@ -47,10 +43,8 @@ struct LoopbackServerLimits {
 
 class LoopbackFileServer {
   public:
-    // Listens on 127.0.0.1 at `preferred_port` when it is free, else at a port the system
-    // chooses.
-    explicit LoopbackFileServer(FileRequestHandler handler, LoopbackServerLimits limits = {},
-                                std::uint16_t preferred_port = 0);
+    // Listens on 127.0.0.1 at a port the system chooses.
+    explicit LoopbackFileServer(FileRequestHandler handler, LoopbackServerLimits limits = {});
     ~LoopbackFileServer();
     LoopbackFileServer(const LoopbackFileServer&) = delete;
     LoopbackFileServer& operator=(const LoopbackFileServer&) = delete;

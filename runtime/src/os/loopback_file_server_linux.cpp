@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <list>
 #include <netinet/in.h>
@@ -49,39 +48,16 @@ void close_connection(Connection& connection) {
 }
 
 std::string answer_head(std::string_view status, std::string_view type, off_t length,
-                        bool any_origin, std::string_view caching) {
+                        bool any_origin) {
     std::string text = "HTTP/1.1 ";
     text += status;
-    if (!type.empty()) {
-        text += "\r\nContent-Type: ";
-        text += type;
-        text += "\r\nContent-Length: " + std::to_string(length);
-    }
-    text += "\r\n";
+    text += "\r\nContent-Type: ";
+    text += type;
+    text += "\r\nContent-Length: " + std::to_string(length) + "\r\n";
     if (any_origin)
         text += "Access-Control-Allow-Origin: *\r\n";
-    text += caching;
-    text += "Connection: close\r\n\r\n";
+    text += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
     return text;
-}
-
-// A validator that changes whenever the file is replaced or written.
-std::string entity_tag(const struct stat& status) {
-    char tag[96];
-    std::snprintf(tag, sizeof tag, "\"%llx-%llx-%llx.%lx\"",
-                  static_cast<unsigned long long>(status.st_ino),
-                  static_cast<unsigned long long>(status.st_size),
-                  static_cast<unsigned long long>(status.st_mtim.tv_sec),
-                  static_cast<long>(status.st_mtim.tv_nsec));
-    return tag;
-}
-
-// The caching headers of an answer: a file kept for a while carries its validator; anything
-// else is kept nowhere, so that the engine's disk cache never holds the program's content.
-std::string caching_headers(int lifetime_s, const std::string& tag) {
-    if (lifetime_s <= 0)
-        return "Cache-Control: no-store\r\n";
-    return "Cache-Control: max-age=" + std::to_string(lifetime_s) + "\r\nETag: " + tag + "\r\n";
 }
 
 std::string_view status_line(int status) {
@@ -110,9 +86,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The request's one header of this name, trimmed; empty when there is none or more than one.
-std::string_view single_header(std::string_view head, std::string_view name) {
-    std::string_view found;
+// The request's one "Host" header, trimmed; empty when there is none or more than one.
+std::string_view host_of(std::string_view head) {
+    std::string_view host;
     int count = 0;
     std::size_t line_start = head.find("\r\n");
     while (line_start != std::string_view::npos) {
@@ -122,18 +98,18 @@ std::string_view single_header(std::string_view head, std::string_view name) {
             break;
         std::string_view line = head.substr(line_start, line_end - line_start);
         std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && equal_ignoring_case(line.substr(0, colon), name)) {
+        if (colon != std::string_view::npos && equal_ignoring_case(line.substr(0, colon), "host")) {
             std::string_view value = line.substr(colon + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
                 value.remove_prefix(1);
             while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
                 value.remove_suffix(1);
-            found = value;
+            host = value;
             ++count;
         }
         line_start = line_end;
     }
-    return count == 1 ? found : std::string_view();
+    return count == 1 ? host : std::string_view();
 }
 
 } // namespace
@@ -178,7 +154,7 @@ void LoopbackFileServer::Shared::start_answer(Connection& connection) {
     FileAnswer answer;
     if (method != "GET" && method != "HEAD")
         answer.status = 405;
-    else if (single_header(request, "host") != own_host)
+    else if (host_of(request) != own_host)
         answer.status = 403; // another name that leads here: not a page of ours asking
     else
         answer = handler(method, target);
@@ -195,25 +171,15 @@ void LoopbackFileServer::Shared::start_answer(Connection& connection) {
     }
     connection.sending = true;
     connection.last_progress = Clock::now();
-    const std::string tag = answer.status == 200 ? entity_tag(status) : std::string();
-    const std::string caching = caching_headers(answer.cache_lifetime_s, tag);
-    if (answer.status == 200 && answer.cache_lifetime_s > 0 &&
-        single_header(request, "if-none-match") == tag) {
-        // The engine holds this very file already.
-        ::close(connection.file);
-        connection.file = -1;
-        connection.out =
-            answer_head("304 Not Modified", {}, 0, answer.readable_by_any_origin, caching);
-    } else if (answer.status == 200) {
+    if (answer.status == 200) {
         connection.out = answer_head("200 OK", answer.content_type, status.st_size,
-                                     answer.readable_by_any_origin, caching);
+                                     answer.readable_by_any_origin);
         connection.size = method == "GET" ? status.st_size : 0;
     } else {
         if (connection.file >= 0)
             ::close(connection.file);
         connection.file = -1;
-        connection.out =
-            answer_head(status_line(answer.status), "text/plain", 0, false, caching_headers(0, {}));
+        connection.out = answer_head(status_line(answer.status), "text/plain", 0, false);
     }
     connection.head.clear();
     connection.head.shrink_to_fit();
@@ -372,8 +338,7 @@ void LoopbackFileServer::Shared::run() {
     }
 }
 
-LoopbackFileServer::LoopbackFileServer(FileRequestHandler handler, LoopbackServerLimits limits,
-                                       std::uint16_t preferred_port)
+LoopbackFileServer::LoopbackFileServer(FileRequestHandler handler, LoopbackServerLimits limits)
     : shared_(std::make_unique<Shared>()) {
     shared_->handler = std::move(handler);
     shared_->limits = limits;
@@ -383,19 +348,8 @@ LoopbackFileServer::LoopbackFileServer(FileRequestHandler handler, LoopbackServe
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(preferred_port);
-    // The last start's connections may still linger on the port, closed; no one may listen
-    // there beside us all the same.
-    const int reuse = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    if (preferred_port != 0 &&
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        address.sin_port = 0; // taken: any port will do
-        preferred_port = 0;
-    }
     socklen_t length = sizeof address;
-    if ((preferred_port == 0 &&
-         ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ||
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, SOMAXCONN) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(listener);

@@ -20,17 +20,9 @@ bool remove_file(const std::string& native_path);
 // the new one, never a part of either. False when the file could not be replaced.
 bool replace_file(const std::string& native_path, std::string_view bytes);
 bool running_as_root();
-// This user's number, as text.
-std::string user_id();
 // A new folder in `parent` (native, ending in "/") named `prefix` and a unique tail, that only
 // this user may enter; its native path, or empty.
 std::string make_private_directory(const std::string& parent, const std::string& prefix);
-// The folder at this native path, made when missing, that only this user may enter; false when
-// the name is anything else (another user's folder, one others may enter, a link, a file).
-bool prepare_private_folder(const std::string& native_path);
-// Holds the lock file in this folder for the rest of the process; false when another process
-// holds it, or it cannot be had.
-bool hold_folder_lock(const std::string& native_folder);
 // The wall clock as local date and time (weekday 0 = Sunday).
 LocalDateTime local_clock_now();
 // The wall clock in UTC with the local zone's offset.

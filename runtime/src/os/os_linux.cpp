@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,30 +84,6 @@ std::string make_private_directory(const std::string& parent, const std::string&
     std::string pattern = parent + prefix + "XXXXXX";
     // mkdtemp makes the folder with mode 0700.
     return ::mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
-std::string user_id() {
-    return std::to_string(::geteuid());
-}
-
-bool prepare_private_folder(const std::string& native_path) {
-    if (::mkdir(native_path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info {};
-    return ::lstat(native_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
-}
-
-bool hold_folder_lock(const std::string& native_folder) {
-    const std::string path = native_folder + "/lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    return true; // the descriptor stays open, and the lock held, until the process ends
 }
 
 LocalDateTime local_clock_now() {

@@ -4,7 +4,6 @@
 #include "../os/os.h"
 #include "flash_runtime_files.h"
 #include "runtime/files.h"
-#include "web_cache_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,10 +14,6 @@ namespace rt::detail {
 namespace {
 
 constexpr int token_length = 32; // 128 random bits, in hex
-
-// How long the engine keeps the Flash runtime's files without asking: a day, then a
-// revalidation that costs a header. Its compiled code is kept only with the files.
-constexpr int flash_runtime_lifetime_s = 24 * 60 * 60;
 
 QByteArray content_type(const QString& path) {
     static const struct {
@@ -97,14 +92,10 @@ os::FileAnswer flash_runtime_answer(const QString& folder, const QByteArray& enc
     // engine's library and its unpack record beside these files. Only the runtime's own files
     // go out, by their exact names.
     const QByteArray name = QUrl::fromPercentEncoding(encoded_name).toUtf8();
-    for (const char* own : flash_runtime::file_names) {
-        if (name == own) {
-            os::FileAnswer found{200, content_type(QString::fromUtf8(name)).toStdString(),
-                                 folder.toStdString(), name.toStdString(), true};
-            found.cache_lifetime_s = flash_runtime_lifetime_s;
-            return found;
-        }
-    }
+    for (const char* own : flash_runtime::file_names)
+        if (name == own)
+            return {200, content_type(QString::fromUtf8(name)).toStdString(), folder.toStdString(),
+                    name.toStdString(), true};
     return {};
 }
 
@@ -122,13 +113,9 @@ LocalWebServer* LocalWebServer::instance() {
 }
 
 LocalWebServer::LocalWebServer() {
-    // The port of the last start, when it is free: the engine keeps what it cached by address.
     server_ = std::make_unique<os::LoopbackFileServer>(
-        [this](std::string_view, std::string_view target) { return answer(target); },
-        os::LoopbackServerLimits{}, remembered_server_port());
+        [this](std::string_view, std::string_view target) { return answer(target); });
     port_ = server_->port();
-    if (server_->listening())
-        remember_server_port(port_);
 }
 
 QString LocalWebServer::grant(const QString& page, const QStringList& readable, QByteArray& token) {

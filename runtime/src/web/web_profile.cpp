@@ -1,10 +1,8 @@
 #include "web_profile.h"
 
 #include "local_web_server.h"
-#include "web_cache_folder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QWebEngineProfile>
@@ -60,36 +58,13 @@ void set_engine_switches() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", switches);
 }
 
-// Room for the Flash runtime's 14 MB module: the engine keeps no file larger than an eighth
-// of its cache.
-constexpr qint64 http_cache_bytes = 160LL * 1024 * 1024;
-
-// The HTTP cache, and the code the engine compiles from what it keeps there, stay on disk in
-// the cache folder for later starts: the Flash runtime's files then come from it, compiled.
-// The program's own content is never kept there (its server says so). What pages store
-// (cookies, local storage, a movie's saved data) lasts one start, as in a profile kept in
-// memory: cookies stay in memory, and the rest is removed before the engine starts. Without
-// the folder (another program holds it) everything stays in memory.
-QWebEngineProfile* make_profile() {
-    const QString folder = web_cache_folder();
-    if (folder.isEmpty())
-        return new QWebEngineProfile(QCoreApplication::instance()); // no storage name: memory
-    auto* profile = new QWebEngineProfile("engine", QCoreApplication::instance());
-    QDir(folder + "/storage").removeRecursively();
-    profile->setPersistentStoragePath(folder + "/storage");
-    profile->setCachePath(folder + "/cache");
-    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    profile->setHttpCacheMaximumSize(http_cache_bytes);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    return profile;
-}
-
 } // namespace
 
 QWebEngineProfile* shared_web_profile() {
     static QWebEngineProfile* profile = [] {
         set_engine_switches();
-        QWebEngineProfile* created = make_profile();
+        // A profile without a storage name keeps everything in memory.
+        auto* created = new QWebEngineProfile(QCoreApplication::instance());
         QWebEngineSettings* settings = created->settings();
         settings->setDefaultTextEncoding("GBK");
         // Left unset it reads false, but the audio context stays blocked until a click.

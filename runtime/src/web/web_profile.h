@@ -1,7 +1,6 @@
-// The browser engine's profile that every HTML view and the Flash player share: only its caches
-// outlive a start (web_cache_folder.h), pages without a declared character set read as GBK, media
-// may play without a click, and the Flash runtime is injected into every page so that Flash
-// elements play.
+// The browser engine's profile that every HTML view and the Flash player share: nothing is
+// kept on disk, pages without a declared character set read as GBK, media may play without a
+// click, and the Flash runtime is injected into every page so that Flash elements play.
 #pragma once
 
 #include <QString>
