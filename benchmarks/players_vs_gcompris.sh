@@ -198,7 +198,8 @@ one_gcompris_run() {
     pid=$!
     # The same watcher as for the player, so that both are timed alike.
     shown=$("$build/bin/wait_for_colour" "$start" "GCompris") || {
-        echo "GCompris: no window in 30 s" >&2; tail -n 5 "$work/gcompris.err" >&2; kill "$pid"; return 1
+        echo "GCompris: no window in 30 s" >&2; tail -n 5 "$work/gcompris.err" >&2; kill "$pid"
+        wait "$pid" 2>/dev/null; return 1
     }
     peak=$(peak_pss_mb "$pid")
     kill "$pid"; wait "$pid" 2>/dev/null || true
@@ -241,9 +242,9 @@ if [ -n "$chromium" ]; then
 fi
 for _ in $(seq "$runs"); do
     one_player_run >>"$work/player.txt"
-    # A run of the peer that timed out is told and left out.
+    # A run of a peer that timed out is told and left out.
     [ -z "$chromium" ] || one_chromium_run >>"$work/chromium.txt" || true
-    one_gcompris_run >>"$work/gcompris.txt"
+    one_gcompris_run >>"$work/gcompris.txt" || true
 done
 echo "medians (min-max) of $runs runs each, taking turns; load average before $load_before," \
     "after $(cut -d' ' -f1-3 /proc/loadavg)"
