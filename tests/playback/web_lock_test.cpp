@@ -11,6 +11,7 @@
 #include "net/service_address.h"
 #include "playback/play_item.h"
 #include "playback/playback_state.h"
+#include "runtime/controls/html_view.h"
 #include "runtime/files.h"
 #include "runtime/web_site.h"
 #include "support/main_window_fixture.h"
@@ -463,6 +464,25 @@ TEST_F(WebLockTest, TheFlvPageAndALocalMovieStillPlay) {
     };
     EXPECT_TRUE(wait_until([&] { return drawn(stage_picture()); }, 60000))
         << "the opening animation never drew";
+}
+
+// The FLV page put away (the next entry is not a video) lets its view go, and with it the
+// Flash runtime's process; the next video starts it anew.
+TEST_F(WebLockTest, AnFlvPagePutAwayLetsItsViewGoAndTheNextVideoPlays) {
+    playback::play_item(local("duck.flv"));
+    rt::Window* flv_window = playback::playback_state().flv_player_window.get();
+    ASSERT_NE(flv_window, nullptr);
+    auto flv_view = flv_window->find<rt::HtmlView>(rt::utf8_to_gbk("超文本浏览框1"));
+    ASSERT_TRUE(wait_until([&] { return drawn(grab(*flv_window)); }, 60000))
+        << "the video never showed";
+
+    playback::play_item(rt::program_directory() + "\\ks.swf");
+    EXPECT_TRUE(wait_until([&] { return !flv_view.engine_started(); }, 5000))
+        << "the hidden, emptied page kept its view";
+
+    playback::play_item(local("duck.flv"));
+    EXPECT_TRUE(wait_until([&] { return drawn(grab(*flv_window)); }, 60000))
+        << "the next video never showed";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The Flash player shows a real movie: the stage gets drawn and moves. Runs on a real display
 // (the test script starts Xvfb); Qt's offscreen platform cannot show web content.
+#include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
@@ -160,6 +161,33 @@ TEST_F(FlashPlayerTest, AnotherMovieReplacesThePlayingOneAndAMissingOneEmptiesTh
     flash.set_movie(rt::program_directory() + "\\ks.swf");
     QImage before = grab();
     EXPECT_TRUE(wait_until([&] { return drawn(grab()) && grab() != before; }, 30000));
+}
+
+// Put away (hidden and emptied) the player lets its stage go, and with it the Flash runtime's
+// process; emptied and given the next movie in the same turn, as the play routine does between
+// two movies, it keeps the stage. Either way the next movie shows.
+TEST_F(FlashPlayerTest, APutAwayPlayerLetsItsStageGoAndTheNextMovieShows) {
+    std::filesystem::copy_file(std::filesystem::path(LANMEI_BIN_DIR) / "ks.swf",
+                               program_dir.path() / "ks.swf");
+    const std::string movie = rt::program_directory() + "\\ks.swf";
+    auto flash = window->find<rt::FlashPlayer>("flash");
+    flash.set_movie(movie);
+    ASSERT_TRUE(wait_until([&] { return drawn(grab()); }, 30000)) << "the stage stayed blank";
+
+    flash.hide();
+    flash.set_movie("1.swf");
+    flash.show();
+    flash.set_movie(movie);
+    rt::process_pending_events();
+    EXPECT_TRUE(flash.holds_stage()) << "a movie straight after emptying lost the stage";
+
+    flash.hide();
+    flash.set_movie("1.swf");
+    EXPECT_TRUE(wait_until([&] { return !flash.holds_stage(); }, 5000));
+    flash.show();
+    flash.set_movie(movie);
+    EXPECT_TRUE(flash.holds_stage() || wait_until([&] { return flash.holds_stage(); }, 30000));
+    EXPECT_TRUE(wait_until([&] { return drawn(grab()); }, 30000)) << "the next movie did not show";
 }
 
 // A poster of the movie's first frame stands in the player's place from the moment its own

@@ -19,7 +19,9 @@ namespace {
 struct FlashState : KindState {
     ControlImpl* control = nullptr;
     QWidget* face = nullptr;
-    QWidget* view = nullptr; // the browser view, made on the first movie, then kept warm
+    // The browser view, made on the first movie and kept warm from movie to movie; let go
+    // while the player is put away.
+    QWidget* view = nullptr;
     // The stage page has loaded with the Flash runtime started in it: later movies only
     // replace the player in it, without loading the runtime again.
     bool stage_ready = false;
@@ -249,6 +251,22 @@ void show_pending_movie(FlashState& state) {
     });
 }
 
+// A hidden stage without a movie holds the Flash runtime's process (about 80 MB) for nothing.
+// The play routine empties and hides the player before every entry, and gives it the next
+// movie in the same turn when the entry is a movie, so the stage goes only when the turn ends
+// with it still hidden and empty: a movie after a movie keeps the runtime started.
+void let_stage_go_if_put_away(FlashState& state) {
+    QTimer::singleShot(0, state.face, [&state, generation = state.movie_generation] {
+        if (generation != state.movie_generation || !state.view ||
+            !state.pending_source.isEmpty() || state.face->isVisible())
+            return;
+        hide_poster(state);
+        delete state.view; // its page, and with it what the view was granted
+        state.view = nullptr;
+        state.stage_ready = false;
+    });
+}
+
 // Runs a call on the page's movie, whatever element the runtime made of it.
 void call_movie(FlashState& state, const char* method) {
     if (state.view)
@@ -277,6 +295,8 @@ void FlashPlayer::set_movie(std::string_view address, const std::vector<std::str
     detail::show_poster_if_its_movie(state);
     if (state.view) {
         detail::show_pending_movie(state);
+        if (state.pending_source.isEmpty())
+            detail::let_stage_go_if_put_away(state);
         return;
     }
     // The engine takes a while to start and holds the GUI thread while it does: it starts
@@ -307,6 +327,10 @@ bool FlashPlayer::poster_shown() const {
 
 std::string FlashPlayer::movie() const {
     return detail::flash(impl_).movie;
+}
+
+bool FlashPlayer::holds_stage() const {
+    return detail::flash(impl_).view != nullptr;
 }
 
 bool FlashPlayer::failed() const {

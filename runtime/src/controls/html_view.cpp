@@ -7,6 +7,7 @@
 #include "../web/web_engine.h"
 
 #include <QColor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace rt {
@@ -23,15 +24,37 @@ void HtmlViewHost::navigate(const QString& address, const QStringList& readable,
     readable_ = readable;
     shown_as_ = shown_as;
     // An empty address unloads the page (and stops what it played).
-    if (view_)
+    if (view_) {
         web_engine()->load(view_, address_, readable_);
-    else
+        let_view_go_if_put_away();
+    } else {
         start_engine_if_due();
+    }
 }
 
 void HtmlViewHost::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     start_engine_if_due();
+}
+
+void HtmlViewHost::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    let_view_go_if_put_away();
+}
+
+// A hidden view with nothing to show holds a renderer process for nothing (the FLV page's, with
+// the Flash runtime in it, about 80 MB). The play routine empties and hides the views before
+// every entry and gives the next page in the same turn, so the view goes only when the turn
+// ends with it still hidden and empty; the next address starts it anew.
+void HtmlViewHost::let_view_go_if_put_away() {
+    if (!view_ || !address_.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (!view_ || !address_.isEmpty() || isVisible())
+            return;
+        delete view_; // its page, and with it what the view was granted
+        view_ = nullptr;
+    });
 }
 
 void HtmlViewHost::start_engine_if_due() {

@@ -1,4 +1,5 @@
-// Hosts the browser engine, which starts only when the view is first shown with an address.
+// Hosts the browser engine, which starts only when the view is first shown with an address,
+// and lets it go again while the view is put away: hidden, with no address.
 #pragma once
 
 #include <QString>
@@ -17,9 +18,11 @@ class HtmlViewHost : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void start_engine_if_due();
+    void let_view_go_if_put_away();
     QString address_;  // what the engine loads
     QString shown_as_; // the address as the program gave it
     QStringList readable_;

@@ -71,6 +71,11 @@ class FlashPlayer : public Control {
     // Whether the movie set last failed to load.
     bool failed() const;
     std::string movie() const;
+    // Whether the player holds its stage: the browser view with the Flash runtime started in
+    // it. A player that is hidden and given no movie lets it go, with its process's memory,
+    // once the work at hand is done (the play routine empties the player before each entry);
+    // the next movie starts it anew.
+    bool holds_stage() const;
     void play();
     void stop();
 };
