@@ -37,17 +37,22 @@ struct AccountLoad {
 
 int listen_on(const std::string& path) {
     sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path)
-        return -1;
     address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, path.size());
+    // Made under a name of its own and renamed into place once it listens: a client that
+    // finds the socket's name is never refused by a socket not yet listening.
+    const std::string being_made = path + ".new";
+    if (being_made.size() >= sizeof address.sun_path)
+        return -1;
+    being_made.copy(address.sun_path, being_made.size());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
-    unlink(path.c_str()); // a socket left by an earlier run
+    unlink(being_made.c_str()); // left by an earlier run
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(path.c_str(), 0666) != 0 || listen(fd, 64) != 0) {
+        chmod(being_made.c_str(), 0666) != 0 || listen(fd, 64) != 0 ||
+        rename(being_made.c_str(), path.c_str()) != 0) {
         close(fd);
+        unlink(being_made.c_str());
         return -1;
     }
     return fd;
