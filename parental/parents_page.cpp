@@ -128,7 +128,6 @@ struct PageFigures {
     std::vector<std::vector<double>> days; // minutes per category 0-16, oldest first, today last
     std::vector<AccountEntry> latest;      // newest first
     std::vector<RecordNote> notes;         // newest first
-    bool answered = true;                  // false: the guard did not answer the page
 };
 
 // The category the budget row speaks of; the first until the parent chooses another.
@@ -181,9 +180,8 @@ PageFigures guard_figures() {
     const auto days = guard_seconds_by_day(account, chart_days);
     const auto latest = guard_rows(account, latest_count);
     const auto notes = guard_notes(latest_count);
-    figures.answered = days && latest && notes;
     figures.days.assign(chart_days, std::vector<double>(17, 0.0));
-    if (!figures.answered)
+    if (!days || !latest || !notes)
         return figures;
     for (size_t day = 0; day < days->size(); ++day)
         figures.days[day] = minutes_of((*days)[day]);

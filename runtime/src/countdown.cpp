@@ -1,5 +1,6 @@
 #include "runtime/countdown.h"
 
+#include "card_look.h"
 #include "window_impl.h"
 
 #include <QElapsedTimer>
@@ -53,16 +54,8 @@ class CountdownBadge : public QWidget {
     void hideEvent(QHideEvent*) override { tick_.stop(); }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         const QRectF badge = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.setPen(QPen(QColor(0x4a, 0x5f, 0xc1), 3));
-        painter.setBrush(QColor(0xff, 0xf8, 0xe1));
-        painter.drawRoundedRect(badge, 12, 12);
-        QFont font = painter.font();
-        font.setPixelSize(22);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(QColor(0x2b, 0x3a, 0x8c));
+        paint_card(painter, rounded_card(badge, 12), 3);
         painter.drawText(badge, Qt::AlignCenter, minutes_and_seconds(seconds_left()));
         // A player window shown after the badge (the FLV window) would stand over it.
         raise();

@@ -1,5 +1,6 @@
 #include "runtime/notice.h"
 
+#include "card_look.h"
 #include "qt_text.h"
 #include "window_impl.h"
 
@@ -47,16 +48,8 @@ class NoticeCard : public QWidget {
     void hideEvent(QHideEvent*) override { keep_on_top_.stop(); }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.setPen(QPen(QColor(0x4a, 0x5f, 0xc1), 4));
-        painter.setBrush(QColor(0xff, 0xf8, 0xe1));
-        painter.drawRoundedRect(card, 20, 20);
-        QFont font = painter.font();
-        font.setPixelSize(22);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(QColor(0x2b, 0x3a, 0x8c));
+        paint_card(painter, rounded_card(card, 20), 4);
         painter.drawText(card.adjusted(16, 8, -16, -8), Qt::AlignCenter | Qt::TextWordWrap, text_);
     }
 

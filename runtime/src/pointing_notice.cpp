@@ -1,5 +1,6 @@
 #include "runtime/pointing_notice.h"
 
+#include "card_look.h"
 #include "qt_text.h"
 #include "window_impl.h"
 
@@ -53,12 +54,8 @@ class PointingCard : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0x4a, 0x5f, 0xc1), 3));
-        painter.setBrush(QColor(0xff, 0xf8, 0xe1));
-        painter.drawPath(shape());
-        painter.setFont(notice_font());
-        painter.setPen(QColor(0x2b, 0x3a, 0x8c));
+        paint_card(painter, shape(), 3);
+        painter.setFont(notice_font()); // smaller: it stands beside the buttons, not the stage
         painter.drawText(QRectF(0, 0, card_width_, card_height), Qt::AlignCenter, text_);
     }
 

@@ -231,6 +231,23 @@ void allow_descriptors(rlim_t wanted) {
     }
 }
 
+// Three genuine requests, a page and a gateway question each, are answered within two seconds
+// while `slow_count` slow clients hold their connections.
+void expect_served_beside(ServiceWithGateway& service, int slow_count) {
+    for (int request = 0; request < 3; ++request) {
+        const auto asked_at = std::chrono::steady_clock::now();
+        httplib::Client client = service.client();
+        client.set_read_timeout(std::chrono::seconds(10));
+        auto reply = client.Get("/lmwz/gy.htm");
+        ASSERT_TRUE(reply) << slow_count << " slow clients";
+        EXPECT_EQ(reply->body, "<p>about</p>") << slow_count << " slow clients";
+        EXPECT_EQ(service.ask("select 版本 from sys"), "版本々☆3.0")
+            << slow_count << " slow clients";
+        EXPECT_LT(std::chrono::steady_clock::now() - asked_at, std::chrono::seconds(2))
+            << slow_count << " slow clients";
+    }
+}
+
 } // namespace
 
 // Clients that hold a connection with half a request (a bad line, or someone starving the
@@ -238,29 +255,12 @@ void allow_descriptors(rlim_t wanted) {
 // five seconds a silent connection may hold its reader.
 TEST(SlowClients, GenuineRequestsAreServedBesideThem) {
     // Both ends of 400 connections live in this process.
-    rlimit descriptors{};
-    getrlimit(RLIMIT_NOFILE, &descriptors);
-    if (descriptors.rlim_cur < 2048) {
-        descriptors.rlim_cur = std::min<rlim_t>(descriptors.rlim_max, 2048);
-        setrlimit(RLIMIT_NOFILE, &descriptors);
-    }
+    allow_descriptors(2048);
     ServiceWithGateway service;
     service.root.write("lmwz/gy.htm", "<p>about</p>");
-    const auto served_bound = std::chrono::seconds(2);
     for (int slow_count : {40, 400}) {
         SlowClients slow(service.content->port(), slow_count);
-        for (int request = 0; request < 3; ++request) {
-            const auto asked_at = std::chrono::steady_clock::now();
-            httplib::Client client = service.client();
-            client.set_read_timeout(std::chrono::seconds(10));
-            auto reply = client.Get("/lmwz/gy.htm");
-            ASSERT_TRUE(reply) << slow_count << " slow clients";
-            EXPECT_EQ(reply->body, "<p>about</p>") << slow_count << " slow clients";
-            EXPECT_EQ(service.ask("select 版本 from sys"), "版本々☆3.0")
-                << slow_count << " slow clients";
-            EXPECT_LT(std::chrono::steady_clock::now() - asked_at, served_bound)
-                << slow_count << " slow clients";
-        }
+        expect_served_beside(service, slow_count);
     }
 }
 
@@ -275,18 +275,7 @@ TEST(SlowClients, DribbledHeadsEndAtTheRequestDeadline) {
     service.root.write("lmwz/gy.htm", "<p>about</p>");
     for (int slow_count : {40, 400}) {
         DribblingClients slow(service.content->port(), slow_count, 4);
-        for (int request = 0; request < 3; ++request) {
-            const auto asked_at = std::chrono::steady_clock::now();
-            httplib::Client client = service.client();
-            client.set_read_timeout(std::chrono::seconds(10));
-            auto reply = client.Get("/lmwz/gy.htm");
-            ASSERT_TRUE(reply) << slow_count << " slow clients";
-            EXPECT_EQ(reply->body, "<p>about</p>") << slow_count << " slow clients";
-            EXPECT_EQ(service.ask("select 版本 from sys"), "版本々☆3.0")
-                << slow_count << " slow clients";
-            EXPECT_LT(std::chrono::steady_clock::now() - asked_at, std::chrono::seconds(2))
-                << slow_count << " slow clients";
-        }
+        expect_served_beside(service, slow_count);
         auto lived = slow.wait_until_all_closed(std::chrono::seconds(8));
         ASSERT_TRUE(lived) << slow_count << " slow clients outlived their deadline";
         // Closed at the deadline: not at their first bytes, and not much after.
