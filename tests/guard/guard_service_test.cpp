@@ -217,6 +217,13 @@ TEST_F(GuardServiceTest, HostileClientsLeaveTheOthersServed) {
     EXPECT_EQ(ask_as(first_child, "PLAY 1 " + hex("小熊.txt"), "OK -1"), 0)
         << "another account was not served beside the crowd";
     crowd.clear();
+    // The guard counts the crowd's closed connections off as its loop notices them: until a
+    // new connection of this account is greeted, the account's share may still look full.
+    bool greeted = false;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !greeted && std::chrono::steady_clock::now() < deadline;)
+        greeted = Client(socket_path()).ask("LANMEI-GUARD 1") == "OK 1";
+    ASSERT_TRUE(greeted) << "the crowd's connections were never counted off";
 
     // A sender that dribbles half a line is dropped; the others are served meanwhile.
     Client slow(socket_path());
