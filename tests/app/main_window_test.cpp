@@ -2,6 +2,7 @@
 #include "app/program.h"
 #include "runtime/events.h"
 #include "runtime/list_testing.h"
+#include "runtime/tab_testing.h"
 #include "shell/category_tables.h"
 #include "shell/layouts.h"
 #include "support/main_window_fixture.h"
@@ -116,6 +117,39 @@ TEST_F(MainWindowTest, TopicButtonsStandOnTheirPagesAtTheirPlaces) {
     // Spot checks against the page tables.
     EXPECT_EQ(rt::gbk_to_utf8(control("超级按钮42").text()), "幼儿园");
     EXPECT_EQ(control("超级按钮77").top(), 80 + 32 * 9);
+}
+
+// Seven titles do not fit in one row of the panel's 168 pixels: they stand in rows, each
+// title whole inside its tab and every tab inside the panel, and a press on a tab of the
+// second row opens its page.
+TEST_F(MainWindowTest, TheTopicTabsStandWholeInRowsAndOpenTheirPages) {
+    control("分组框3").show();
+    auto tabs = find<rt::TabControl>("高级选择夹1");
+    rt::process_pending_events();
+    std::set<int> rows;
+    for (int page = 0; page < tabs.page_count(); ++page) {
+        const rt::testing::TabFace face = rt::testing::tab_face(tabs, page);
+        EXPECT_GE(face.left, 0) << page;
+        EXPECT_LE(face.left + face.width, tabs.width()) << page;
+        EXPECT_GE(face.width, face.title_width + 4) << "title cut on page " << page;
+        // The topic buttons start at 80: the tabs end above them.
+        EXPECT_LE(face.top + face.height, 80) << page;
+        rows.insert(face.top);
+        for (int other = 0; other < page; ++other) {
+            const rt::testing::TabFace o = rt::testing::tab_face(tabs, other);
+            const bool apart = face.left >= o.left + o.width || o.left >= face.left + face.width ||
+                               face.top >= o.top + o.height || o.top >= face.top + face.height;
+            EXPECT_TRUE(apart) << page << " overlaps " << other;
+        }
+    }
+    EXPECT_EQ(rows.size(), 2u) << "the four ages in one row, the three subjects in the next";
+    EXPECT_EQ(rt::testing::tab_face(tabs, 3).top, rt::testing::tab_face(tabs, 0).top);
+    EXPECT_GT(rt::testing::tab_face(tabs, 4).top, rt::testing::tab_face(tabs, 3).top);
+
+    for (int page : {5, 2, 6}) {
+        rt::testing::press_tab(tabs, page);
+        EXPECT_EQ(tabs.current_page(), page);
+    }
 }
 
 TEST_F(MainWindowTest, TopBarButtonsAndTheirTwoLineCaptions) {
