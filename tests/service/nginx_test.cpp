@@ -447,6 +447,9 @@ TEST_F(NginxTest, GatewayConnectionsAreKeptAndRequestsLogged) {
     } stop_serving{gateway, serving};
     testsupport::NginxServer keeping(service.root().path(), gateway_port);
     httplib::Client client("127.0.0.1", keeping.port());
+    // One connection to nginx, so that one worker answers all six: each worker keeps a pool
+    // of its own, and on a machine with many cores six new connections meet six workers.
+    client.set_keep_alive(true);
     for (int i = 0; i < 6; ++i) {
         auto reply = client.Post("/db/miro2.asp?AC=1");
         ASSERT_TRUE(reply);
