@@ -36,7 +36,7 @@ constexpr SizeRule rules_after_flv[] = {
     {"分组框4", Property::Height, false, 90},       {"超级编辑框1", Property::Width, true, 210},
     {"超级编辑框1", Property::Height, false, 135},  {"图片框1", Property::Left, true, 180},
     {"进度条1", Property::Width, true, 210},        {"滑块条1", Property::Top, false, 50},
-    {"滑块条1", Property::Left, true, 180},         {"分组框5", Property::Width, true, 195},
+    {"滑块条1", Property::Left, true, 162},         {"分组框5", Property::Width, true, 195},
     {"分组框5", Property::Height, false, 90},       {"超文本浏览框3", Property::Width, true, 172},
     {"超文本浏览框3", Property::Height, false, 75}, {"进度条2", Property::Top, false, 30},
     {"进度条2", Property::Width, true, 195},        {"标签17", Property::Top, false, 23},

@@ -340,8 +340,10 @@ void add_password_prompt(rt::WindowSpec& window) {
 
 void add_volume_and_timers(rt::WindowSpec& window) {
     auto& c = window.controls;
-    // As wide as the list above it, so that its knob at the top stays inside the window.
-    ControlSpec slider = control("滑块条1"_gbk, ControlKind::Slider, {}, 586, 496, 168, 24);
+    // Under the list and no wider, so that its knob at the top stays inside the window; a
+    // speaker at its left says what it is for.
+    ControlSpec slider = control("滑块条1"_gbk, ControlKind::Slider, {}, 604, 496, 150, 24);
+    slider.speaker_mark = true;
     slider.range_min = 1;
     slider.range_max = 100;
     slider.page_step = 5;

@@ -4,6 +4,7 @@
 #include "playback/window_geometry.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
+#include "runtime/range_testing.h"
 #include "shell/layouts.h"
 #include "support/main_window_fixture.h"
 
@@ -99,7 +100,7 @@ TEST_F(WindowGeometryTest, EnlargingMovesAndGrowsExactlyTheListedProperties) {
         {"分组框4", Height, 470, 50},       {"超级编辑框1", Width, 580, 100},
         {"超级编辑框1", Height, 425, 50},   {"图片框1", Left, 610, 100},
         {"进度条1", Width, 580, 100},       {"滑块条1", Top, 510, 50},
-        {"滑块条1", Left, 610, 100},        {"分组框5", Width, 595, 100},
+        {"滑块条1", Left, 628, 100},        {"分组框5", Width, 595, 100},
         {"分组框5", Height, 470, 50},       {"超文本浏览框3", Width, 618, 100},
         {"超文本浏览框3", Height, 485, 50}, {"进度条2", Top, 530, 50},
         {"进度条2", Width, 595, 100},       {"标签17", Top, 537, 50},
@@ -121,15 +122,22 @@ TEST_F(WindowGeometryTest, EnlargingMovesAndGrowsExactlyTheListedProperties) {
     }
 }
 
-// The volume slider stands under the list and no wider, so that its knob at the top (full
-// volume) never hangs outside the window; the parents' page ends before the list, whose names
-// would show cut through at its edge.
+// The volume slider and the speaker at its left stand under the list and no wider, so that its
+// knob at the top (full volume) never hangs outside the window and the speaker never over the
+// stage; the parents' page ends before the list, whose names would show cut through at its edge.
 TEST_F(WindowGeometryTest, TheVolumeKnobAndTheParentsPageKeepClearOfTheEdges) {
     for (const auto& [width, height] : {std::pair{790, 560}, std::pair{1000, 700}}) {
         resize_to(width, height);
         const rt::Control slider = control("滑块条1");
         const rt::Control list = control("超级列表框1");
         EXPECT_LE(slider.left() + slider.width(), list.left() + list.width()) << width;
+        const rt::testing::SpeakerMarkFace speaker =
+            rt::testing::speaker_mark(find<rt::RangeControl>("滑块条1"));
+        ASSERT_TRUE(speaker.exists);
+        EXPECT_TRUE(speaker.visible);
+        EXPECT_GE(speaker.left, list.left()) << width;
+        EXPECT_LE(speaker.left + speaker.width, slider.left()) << width;
+        EXPECT_EQ(speaker.top, slider.top()) << width;
         const rt::Control page = control("分组框8");
         EXPECT_LE(page.left() + page.width(), list.left()) << width;
     }

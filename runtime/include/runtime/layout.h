@@ -62,6 +62,7 @@ struct ControlSpec {
     Colour foreground;
     int range_min = 0, range_max = 100; // slider, progress bar, up-down box
     int page_step = 1, line_step = 1, position = 0;
+    bool speaker_mark = false; // sliders: a small speaker drawn just left of the slider
     bool checked = false;
     int interval_ms = 0;             // timers
     std::vector<std::uint8_t> sound; // super buttons: a RIFF/WAVE file
