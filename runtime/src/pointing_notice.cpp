@@ -44,6 +44,7 @@ class PointingCard : public QWidget {
         follow_.start();
         place();
     }
+    void follow_now() { place(); }
     void withdraw() {
         follow_.stop();
         hide();
@@ -94,6 +95,12 @@ class PointingCard : public QWidget {
         // The arrow runs on to the target when it stands to the right, as the toolbar does.
         const int right = std::max(left + card_width_, to.left() - arrow_gap);
         const QRect placed(left, top, right - left, card_height);
+        // The word belongs on the area: where a panel stands over it (the text panel's buttons
+        // are where the word would be), it steps aside until the area shows again.
+        if (covered(QPoint(left + card_width_ / 2, top + card_height / 2))) {
+            hide();
+            return;
+        }
         if (placed != geometry()) {
             setGeometry(placed);
             setMask(QRegion(shape().toFillPolygon().toPolygon()));
@@ -101,6 +108,12 @@ class PointingCard : public QWidget {
         }
         show();
         raise();
+    }
+
+    bool covered(QPoint global) const {
+        QWidget* window = area_->window();
+        QWidget* on_top = window->childAt(window->mapFromGlobal(global));
+        return !area_->isVisible() || (on_top && on_top != area_ && !area_->isAncestorOf(on_top));
     }
 
     QPointer<QWidget> area_;
@@ -138,6 +151,16 @@ bool pointing_notice_shown() {
     detail::PointingCard* shown = detail::card(false);
     return shown && shown->wanted();
 }
+
+namespace testing {
+bool pointing_notice_on_screen() {
+    detail::PointingCard* shown = detail::card(false);
+    if (!shown || !shown->wanted())
+        return false;
+    shown->follow_now();
+    return shown->isVisible();
+}
+} // namespace testing
 
 std::string pointing_notice_text() {
     return pointing_notice_shown() ? detail::to_gbk(detail::card(false)->text()) : std::string();

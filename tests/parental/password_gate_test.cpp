@@ -213,6 +213,24 @@ TEST_F(PasswordGateTest, AWordPointsAtSettingsUntilTheParentsOwnPasswordIsStored
     EXPECT_FALSE(rt::pointing_notice_shown());
 }
 
+// The word stands on the stage only: the text panel, opened over the stage, has its buttons
+// where the word would be, and the word steps aside until the stage shows again.
+TEST_F(PasswordGateTest, TheWordForTheParentNeverCoversThePanelOverTheStage) {
+    control("Flash播放器1").show(); // the opening animation's stage
+    parental::save_parental_settings();
+    parental::show_password_hint_if_due();
+    ASSERT_TRUE(rt::testing::pointing_notice_on_screen());
+    // A story to read: the players are put away and the text panel stands in their place.
+    control("Flash播放器1").hide();
+    control("分组框4").show();
+    EXPECT_FALSE(rt::testing::pointing_notice_on_screen()) << "over the text panel's buttons";
+    EXPECT_TRUE(rt::pointing_notice_shown()) << "still wanted";
+    control("分组框4").hide();
+    control("Flash播放器1").show();
+    EXPECT_TRUE(rt::testing::pointing_notice_on_screen());
+    rt::hide_pointing_notice();
+}
+
 TEST_F(PasswordGateTest, AFileWithTheParentsOwnPasswordNeverShowsTheDefault) {
     std::string hashed = *parental::hash_password("8642");
     program_dir.write("peizi.ini", "[密码]\r\n密码="_gbk + hashed + "\r\n");

@@ -16,4 +16,9 @@ void hide_pointing_notice();
 bool pointing_notice_shown();
 std::string pointing_notice_text(); // GBK; empty when none shows
 
+namespace testing {
+// Places the word now, as it follows its area, and says whether it stands on the screen.
+bool pointing_notice_on_screen();
+} // namespace testing
+
 } // namespace rt
