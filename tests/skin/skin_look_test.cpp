@@ -64,6 +64,9 @@ TEST_F(SkinLookTest, AfterStartUpCategoryButtonsWearTheSkinsColoursAndLayoutColo
     EXPECT_EQ(rt::testing::control_picture(control("超级列表框1")).at(80, 300),
               (rt::Colour{221, 255, 255}));
     EXPECT_TRUE(shows_colour("标签9", {255, 0, 0}));
+    // The header row runs on in the header's sky past "状态", to the list's edge.
+    const rt::testing::ControlPicture list = rt::testing::control_picture(control("超级列表框1"));
+    EXPECT_EQ(list.at(list.width - 6, 10), (rt::Colour{0x29, 0xb6, 0xf6}));
     // The search box is a card of its own over the list, not its hint on the list's rows.
     control("图片框2").show();
     EXPECT_EQ(rt::testing::control_picture(control("图片框2")).at(100, 40),

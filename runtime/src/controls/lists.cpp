@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionHeader>
 #include <QTreeWidget>
 #include <algorithm>
 #include <vector>
@@ -24,6 +25,33 @@ QWidget* create_combo_box(ControlImpl& control, const ControlSpec& spec, QWidget
                      [&control](int) { control.fire(ControlEvent::SelectionChanged); });
     return combo;
 }
+
+// The list's header row runs on to the list's edge: past its last column it draws an empty
+// title of the same face instead of leaving a bare strip there.
+class FullWidthHeader : public QHeaderView {
+  public:
+    explicit FullWidthHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QHeaderView::paintEvent(event);
+        int end = 0;
+        for (int section = 0; section < count(); ++section)
+            if (!isSectionHidden(section))
+                end = std::max(end, sectionViewportPosition(section) + sectionSize(section));
+        if (end >= viewport()->width())
+            return;
+        QPainter painter(viewport());
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = QRect(end, 0, viewport()->width() - end, viewport()->height());
+        option.section = count();
+        option.position = QStyleOptionHeader::End;
+        style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+    }
+};
 
 // The list's widget: a tree that can say a word over its empty rows ("nothing found"). The word
 // belongs to the rows it stood over, so any change of the rows, even emptying an empty list,
@@ -93,6 +121,7 @@ class ListWithPlaceholder : public QTreeWidget {
 
 QWidget* create_list_view(ControlImpl& control, const ControlSpec& spec, QWidget* parent) {
     auto* tree = new ListWithPlaceholder(parent);
+    tree->setHeader(new FullWidthHeader(tree));
     tree->setRootIsDecorated(false);
     tree->setUniformRowHeights(true);
     tree->setColumnCount(static_cast<int>(spec.columns.size()));
