@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -31,7 +32,8 @@ QMessageBox::Icon qt_icon(MessageIcon icon) {
 }
 
 // The box's buttons, captioned as the child reads them: the Chinese translation marks its
-// keyboard accelerators as "是(&Y)", which the buttons show without the bracket.
+// keyboard accelerators as "是(&Y)", which the buttons show without the bracket. They carry
+// words only: the toolkit's stock pictures (an olive arrow on 确定) look broken on the skin.
 void put_buttons(QMessageBox& box, MessageButtons buttons) {
     switch (buttons) {
     case MessageButtons::Ok:
@@ -45,8 +47,10 @@ void put_buttons(QMessageBox& box, MessageButtons buttons) {
         break;
     }
     static const QRegularExpression accelerator_in_brackets(R"(\(&\w\)$)");
-    for (QAbstractButton* button : box.buttons())
+    for (QAbstractButton* button : box.buttons()) {
         button->setText(button->text().remove(accelerator_in_brackets));
+        button->setIcon(QIcon());
+    }
 }
 // A desktop shows a dialog's window title; one without a title of its own is the program's.
 QString window_title(std::string_view title) {
@@ -115,6 +119,15 @@ std::vector<std::string> message_box_button_captions(MessageButtons buttons) {
     for (QAbstractButton* button : box.buttons())
         captions.push_back(detail::to_gbk(button->text()));
     return captions;
+}
+
+int message_box_buttons_with_pictures(MessageButtons buttons) {
+    QMessageBox box;
+    put_buttons(box, buttons);
+    const auto& shown = box.buttons();
+    return static_cast<int>(std::count_if(shown.begin(), shown.end(), [](QAbstractButton* button) {
+        return !button->icon().isNull();
+    }));
 }
 
 std::string message_box_window_title(std::string_view title) {

@@ -22,6 +22,8 @@ TEST(DialogTextsTest, MessageBoxButtonsAreCaptionedInChinese) {
             captions.push_back(rt::gbk_to_utf8(gbk));
         std::sort(captions.begin(), captions.end());
         EXPECT_EQ(captions, row.captions) << "buttons " << static_cast<int>(row.buttons);
+        EXPECT_EQ(rt::testing::message_box_buttons_with_pictures(row.buttons), 0)
+            << "the toolkit's stock picture on buttons " << static_cast<int>(row.buttons);
     }
 }
 

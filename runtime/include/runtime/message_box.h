@@ -40,6 +40,8 @@ using MessageBoxResponder = std::function<MessageAnswer(const MessageBoxCall&)>;
 void set_message_box_responder(MessageBoxResponder responder);
 // The captions (GBK) of the buttons a box with these buttons shows, in the box's own order.
 std::vector<std::string> message_box_button_captions(MessageButtons buttons);
+// How many of those buttons show a picture beside their words.
+int message_box_buttons_with_pictures(MessageButtons buttons);
 // The window title (GBK) a box with this title shows.
 std::string message_box_window_title(std::string_view title);
 } // namespace testing
