@@ -36,7 +36,9 @@ class CountdownBadge : public QWidget {
         since_set_.start();
         constexpr int width = 96;
         constexpr int height = 40;
-        setGeometry(over.right() - width - 12, over.top() + 12, width, height);
+        // Below the row of buttons a panel over the stage starts with (the text panel's 播放,
+        // 暂停 and 停止), and clear of a scroll bar along its right edge.
+        setGeometry(over.right() - width - 28, over.top() + 44, width, height);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(0, 0, width, height), 14, 14);
         setMask(QRegion(shape.toFillPolygon().toPolygon()));
@@ -102,5 +104,15 @@ std::string countdown_text() {
         return {};
     return detail::minutes_and_seconds(detail::badge(false)->seconds_left()).toStdString();
 }
+
+namespace testing {
+bool countdown_covers(Control control) {
+    QWidget* widget = control.impl() ? control.impl()->widget : nullptr;
+    if (!widget || !countdown_shown())
+        return false;
+    const QRect face(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    return detail::badge(false)->geometry().intersects(face);
+}
+} // namespace testing
 
 } // namespace rt

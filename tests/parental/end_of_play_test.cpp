@@ -119,6 +119,17 @@ TEST_F(EndOfPlayTest, TheWarningIsSpokenAndTheLastMinutesCountDown) {
         << "the warning was not read aloud";
     tick_at(at(14, 19, 58, 0), 150);
     EXPECT_EQ(rt::countdown_text(), "2:01") << "a tick sets the countdown to the clock's";
+    // A story read meanwhile: its panel's buttons stay in sight and within reach. The stage
+    // and the panel as large as the window at its design size makes them.
+    for (const char* name : {"Flash播放器1", "分组框4"}) {
+        control(name).set_width(595);
+        control(name).set_height(470);
+    }
+    rt::show_countdown(control("Flash播放器1"), 121);
+    control("分组框4").show();
+    for (const char* button : {"播放按钮", "暂停按钮", "停止按钮", "超级链接框1"})
+        EXPECT_FALSE(rt::testing::countdown_covers(control(button))) << button;
+    control("分组框4").hide();
 
     // The parent gives until 21:00: the countdown goes, and comes back before the new end.
     control("编辑框4").set_text("21");

@@ -9,12 +9,17 @@
 
 namespace rt {
 
-// Shows the countdown in the top right corner of `area` from `seconds_left`, or sets a showing
+// Shows the countdown near the top right corner of `area` from `seconds_left`, or sets a showing
 // one to it.
 void show_countdown(Control area, long long seconds_left);
 void hide_countdown();
 bool countdown_shown();
 // What it reads now ("4:59"); empty when none shows.
 std::string countdown_text();
+
+namespace testing {
+// Whether the countdown stands over any part of the control.
+bool countdown_covers(Control control);
+} // namespace testing
 
 } // namespace rt
