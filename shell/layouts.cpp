@@ -100,7 +100,11 @@ void add_toolbar_and_list(rt::WindowSpec& window) {
 
 void add_topic_panel(rt::WindowSpec& window) {
     auto& c = window.controls;
-    c.push_back(control("分组框3"_gbk, ControlKind::GroupBox, {}, 491, 80, 175, 422, {}, false));
+    // Hidden until a topic category is chosen: its 60-odd buttons are made then.
+    ControlSpec panel =
+        control("分组框3"_gbk, ControlKind::GroupBox, {}, 491, 80, 175, 422, {}, false);
+    panel.made_on_first_use = true;
+    c.push_back(std::move(panel));
     c.push_back(control("标签2"_gbk, ControlKind::Label, "分组框3"_gbk, 156, -2, 13, 16,
                         rt::utf8_to_gbk(close_mark)));
     ControlSpec tabs =
@@ -265,6 +269,7 @@ void add_parents_page(rt::WindowSpec& window) {
     const std::string page = "分组框8"_gbk;
     // Over the stage, ending before the content list: a page over the list's edge would show
     // its names cut through.
+    // Made with the window: its boxes hold the daily limits that the start-up loads.
     c.push_back(control(page, ControlKind::GroupBox, {}, 20, 55, 580, 456, {}, false));
     c.push_back(control("透明标签14"_gbk, ControlKind::TransparentLabel, page, 8, 8, 170, 16,
                         "最近14天每天玩了多少分钟"_gbk));

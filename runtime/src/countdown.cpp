@@ -80,7 +80,7 @@ CountdownBadge* badge(bool make) {
 } // namespace detail
 
 void show_countdown(Control area, long long seconds_left) {
-    QWidget* widget = area.impl() ? area.impl()->widget : nullptr;
+    QWidget* widget = area.impl() ? (area.impl()->ensure_made(), area.impl()->widget) : nullptr;
     if (!widget || seconds_left <= 0) {
         hide_countdown();
         return;

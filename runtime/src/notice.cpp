@@ -70,7 +70,7 @@ NoticeCard* card(bool make) {
 } // namespace detail
 
 void show_notice(Control area, std::string_view text, int seconds) {
-    QWidget* widget = area.impl() ? area.impl()->widget : nullptr;
+    QWidget* widget = area.impl() ? (area.impl()->ensure_made(), area.impl()->widget) : nullptr;
     if (!widget)
         return;
     const QRect over(widget->mapToGlobal(QPoint(0, 0)), widget->size());

@@ -134,8 +134,10 @@ PointingCard* card(bool make) {
 } // namespace detail
 
 void show_pointing_notice(Control area, Control target, std::string_view text) {
-    QWidget* area_widget = area.impl() ? area.impl()->widget : nullptr;
-    QWidget* target_widget = target.impl() ? target.impl()->widget : nullptr;
+    QWidget* area_widget =
+        area.impl() ? (area.impl()->ensure_made(), area.impl()->widget) : nullptr;
+    QWidget* target_widget =
+        target.impl() ? (target.impl()->ensure_made(), target.impl()->widget) : nullptr;
     if (!area_widget || !target_widget)
         return;
     detail::card(true)->present(area_widget, target_widget, detail::to_qstring(text));

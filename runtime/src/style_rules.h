@@ -14,6 +14,8 @@ namespace rt::detail {
 // Marks a control's widget with its kind and name, so that rules can find it, and keeps
 // the colours its layout gives it above every rule.
 void mark_for_styling(QWidget* widget, const ControlSpec& spec, bool takes_named_skin_rules);
+// Keeps the colours a control's layout row sets above every rule, before its widget exists.
+void note_layout_colours(const ControlSpec& spec);
 // Marks a window's own widget.
 void mark_window_for_styling(QWidget* widget);
 // The plain colour the applied skin gives a control's background by its name (GBK): the colour

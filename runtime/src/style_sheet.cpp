@@ -193,6 +193,7 @@ struct RuleSet {
 struct LayoutColours {
     bool has_background = false, has_foreground = false;
     Colour background, foreground;
+    bool operator==(const LayoutColours&) const = default;
 };
 
 struct StyleState {
@@ -242,9 +243,23 @@ void put_style_sheet_on_application() {
 
 } // namespace
 
+void note_layout_colours(const ControlSpec& spec) {
+    if (!spec.has_background && !spec.has_foreground)
+        return;
+    StyleState& state = style_state();
+    const LayoutColours colours{spec.has_background, spec.has_foreground, spec.background,
+                                spec.foreground};
+    const auto [at, added] = state.layout_colours.try_emplace(to_qstring(spec.name).toStdString());
+    if (!added && at->second == colours)
+        return;
+    at->second = colours;
+    // A control made after the skin still keeps its own colours.
+    if (state.applied)
+        put_style_sheet_on_application();
+}
+
 void mark_for_styling(QWidget* widget, const ControlSpec& spec, bool takes_named_skin_rules) {
-    const QString name = to_qstring(spec.name);
-    widget->setObjectName(name);
+    widget->setObjectName(to_qstring(spec.name));
     if (takes_named_skin_rules)
         widget->setProperty("lanmeiNamedRules", true);
     if (const char* kind = kind_name(spec.kind))
@@ -252,12 +267,7 @@ void mark_for_styling(QWidget* widget, const ControlSpec& spec, bool takes_named
     if (!spec.has_background && !spec.has_foreground)
         return;
     widget->setProperty("lanmeiLayoutColours", true);
-    StyleState& state = style_state();
-    state.layout_colours[name.toStdString()] = {spec.has_background, spec.has_foreground,
-                                                spec.background, spec.foreground};
-    // A window made after the skin still keeps its own colours.
-    if (state.applied)
-        put_style_sheet_on_application();
+    note_layout_colours(spec);
 }
 
 void mark_window_for_styling(QWidget* widget) {
@@ -299,10 +309,10 @@ std::string applied_style_sheet() {
 ControlPicture control_picture(Control control) {
     // As the control shows on its window: grabbed through its parent, so that what the parent
     // lays over it when painting (an opacity effect, say) is in the picture too.
+    control.impl()->ensure_made();
     QWidget* widget = control.impl()->widget;
     QWidget* parent = widget->parentWidget();
-    const QImage image =
-        (parent ? parent->grab(widget->geometry()) : widget->grab()).toImage();
+    const QImage image = (parent ? parent->grab(widget->geometry()) : widget->grab()).toImage();
     ControlPicture picture{image.width(), image.height(), {}};
     picture.pixels.reserve(static_cast<size_t>(image.width() * image.height()));
     for (int y = 0; y < image.height(); ++y)

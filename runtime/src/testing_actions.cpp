@@ -13,7 +13,9 @@
 
 namespace rt::testing {
 namespace {
+// The control with its widget made, should its panel be made on first use.
 detail::ControlImpl* impl_of(const Control& control) {
+    control.impl()->ensure_made();
     return control.impl();
 }
 } // namespace

@@ -61,6 +61,57 @@ void apply_common(ControlImpl& control, QWidget* widget, const ControlSpec& spec
 }
 
 } // namespace
+
+void make_control(ControlImpl& control, const ControlSpec& spec) {
+    WindowImpl& window = *control.window;
+    QWidget* parent = window.widget;
+    if (!spec.parent.empty()) {
+        parent = window.controls.find(spec.parent)->second->widget;
+        if (!parent)
+            layout_error(window.name, spec.name, "parent is not defined before it");
+        if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
+            if (spec.page < 0 || spec.page >= tabs->count())
+                layout_error(window.name, spec.name, "no such tab page");
+            control.tab_control = tabs;
+            control.tab_page = spec.page;
+        }
+    }
+    if (QWidget* widget = control.ops->create(control, spec, parent)) {
+        control.widget = widget;
+        apply_common(control, widget, spec, window.takes_named_skin_rules);
+    }
+}
+
+void make_panel(ControlImpl& panel) {
+    WindowImpl& window = *panel.window;
+    auto next_made = window.layout_order.end();
+    for (auto at = window.layout_order.begin(); at != window.layout_order.end(); ++at) {
+        ControlImpl& control = **at;
+        if (control.panel != &panel || !control.unmade_spec)
+            continue;
+        // Taken first: whatever the making asks of the control finds it made.
+        const std::unique_ptr<ControlSpec> spec = std::move(control.unmade_spec);
+        make_control(control, *spec);
+        // Under a style sheet a new widget no longer takes its parent's font by itself; made
+        // with the window before the skin, it did. A font its layout row gives it stays.
+        QWidget* widget = control.widget;
+        if (widget && widget->parentWidget() && widget->parentWidget()->font().resolveMask() &&
+            spec->font_face.empty() && spec->font_points <= 0)
+            widget->setFont(widget->parentWidget()->font());
+        if (&control == &panel)
+            next_made = at + 1;
+    }
+    // Later rows stand above earlier ones: the panel goes under the first later control that
+    // stands on the window itself.
+    for (auto at = next_made; panel.widget && at < window.layout_order.end(); ++at) {
+        QWidget* later = (*at)->widget;
+        if (later && later->parentWidget() == window.widget) {
+            panel.widget->stackUnder(later);
+            break;
+        }
+    }
+}
+
 } // namespace detail
 
 using detail::ControlImpl;
@@ -69,6 +120,7 @@ using detail::to_qstring;
 Window::Window(const WindowSpec& spec, Window* owner)
     : impl_(std::make_unique<detail::WindowImpl>()) {
     impl_->name = spec.name;
+    impl_->takes_named_skin_rules = spec.takes_named_skin_rules;
     impl_->design_width = spec.width;
     impl_->design_height = spec.height;
     Qt::WindowFlags flags = owner ? Qt::Tool : Qt::Window;
@@ -99,28 +151,40 @@ Window::Window(const WindowSpec& spec, Window* owner)
         control->page_step = control_spec.page_step;
         control->line_step = control_spec.line_step;
         control->hidden_flag = !control_spec.visible;
+        control->ops = &detail::control_kind_ops(control_spec.kind);
 
-        QWidget* parent = top;
+        ControlImpl* parent = nullptr;
         if (!control_spec.parent.empty()) {
             auto found = impl_->controls.find(control_spec.parent);
-            if (found == impl_->controls.end() || !found->second->widget)
+            if (found == impl_->controls.end() ||
+                (!found->second->widget && !found->second->unmade_spec))
                 detail::layout_error(spec.name, control_spec.name,
                                      "parent is not defined before it");
-            parent = found->second->widget;
-            if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
-                if (control_spec.page < 0 || control_spec.page >= tabs->count())
-                    detail::layout_error(spec.name, control_spec.name, "no such tab page");
-                control->tab_control = tabs;
-                control->tab_page = control_spec.page;
-            }
+            parent = found->second.get();
         }
-        control->ops = &detail::control_kind_ops(control_spec.kind);
-        if (QWidget* widget = control->ops->create(*control, control_spec, parent)) {
-            control->widget = widget;
-            detail::apply_common(*control, widget, control_spec, spec.takes_named_skin_rules);
+        if (control_spec.made_on_first_use) {
+            if (parent || control_spec.visible)
+                detail::layout_error(spec.name, control_spec.name,
+                                     "a panel made on first use is hidden, at the window's top");
+            control->panel = control.get();
+        } else if (parent) {
+            control->panel = parent->panel;
         }
         if (impl_->controls.count(control_spec.name))
             detail::layout_error(spec.name, control_spec.name, "name used twice");
+        if (control->panel) {
+            // Checked now as if made now: a wrong row must not wait for the first use.
+            if (parent && parent->kind == ControlKind::TabControl) {
+                const ControlSpec& tabs = *parent->unmade_spec;
+                if (control_spec.page < 0 || control_spec.page >= int(tabs.items.size()))
+                    detail::layout_error(spec.name, control_spec.name, "no such tab page");
+            }
+            detail::note_layout_colours(control_spec);
+            control->unmade_spec = std::make_unique<ControlSpec>(control_spec);
+        } else {
+            detail::make_control(*control, control_spec);
+        }
+        impl_->layout_order.push_back(control.get());
         impl_->controls.emplace(control_spec.name, std::move(control));
     }
 }

@@ -10,11 +10,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rt::detail {
 
 struct ControlKindOps;
+struct ControlImpl;
 struct WindowImpl;
+
+// Creates the widgets of a panel made on first use, and of every control inside it.
+void make_panel(ControlImpl& panel);
+// Creates a control's widget under its parent's, as its layout row says.
+void make_control(ControlImpl& control, const ControlSpec& spec);
 
 // What a kind keeps beside its widget (a hyperlink's address, a button's sound, a timer).
 struct KindState {
@@ -35,8 +42,20 @@ struct ControlImpl {
     // layout says, and are shown only while their page is the current one.
     QTabWidget* tab_control = nullptr;
     int tab_page = -1;
+    // Inside a panel made on first use: the panel, and the layout row until the widget is made.
+    ControlImpl* panel = nullptr;
+    std::unique_ptr<ControlSpec> unmade_spec;
 
-    template <typename T> T& state_as() const { return static_cast<T&>(*state); }
+    // Makes the widget now if its panel has not been made yet.
+    void ensure_made() const {
+        if (unmade_spec)
+            make_panel(*panel);
+    }
+
+    template <typename T> T& state_as() const {
+        ensure_made();
+        return static_cast<T&>(*state);
+    }
 
     void apply_visibility() const {
         if (!widget)
@@ -63,10 +82,12 @@ struct WindowImpl {
     std::string name;
     TopLevelWidget* widget = nullptr;
     std::map<std::string, std::unique_ptr<ControlImpl>, std::less<>> controls;
+    std::vector<ControlImpl*> layout_order;
     std::map<WindowEvent, std::function<void()>> handlers;
     std::map<int, std::unique_ptr<QTimer>> window_timers;
     bool created = false;
     bool shown_once = false;
+    bool takes_named_skin_rules = true;
     int design_width = 0, design_height = 0; // outer size, frame included
 
     void fire(WindowEvent event) const {

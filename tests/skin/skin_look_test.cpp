@@ -2,6 +2,7 @@
 // layout sets itself stay, the search box has a face of its own and the reader's colours win.
 #include "app/program.h"
 #include "app/startup.h"
+#include "catalog/catalog_state.h"
 #include "runtime/files.h"
 #include "runtime/style_testing.h"
 #include "support/program_start_fixture.h"
@@ -97,6 +98,40 @@ TEST_F(SkinLookTest, TheContentListsColumnsFitBesideItsScrollBar) {
         << "the scroll bar covers the status column";
     EXPECT_GE(header->sectionSize(status), header->sectionSizeHint(status))
         << "the status column is narrower than its title";
+}
+
+// The topic panel is made on its first show, after the skin: its buttons take the tab control's
+// face as when they were made with the window, it stands under the
+// search box that comes after it in the layout, and the handlers bound at start-up answer.
+TEST_F(SkinLookTest, TheTopicPanelMadeOnFirstShowLooksAndAnswersAsMadeWithTheWindow) {
+    ASSERT_TRUE(app::load_skin_engine());
+    window().load();
+    const QString first_topic = QString::fromUtf8("超级按钮16");
+    const auto widget_named = [](const QString& name) -> QWidget* {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == name)
+                return widget;
+        return nullptr;
+    };
+    ASSERT_EQ(widget_named(first_topic), nullptr) << "made before its first show";
+
+    control("图片框2").show();
+    rt::testing::click(control("超级按钮78"));
+    ASSERT_TRUE(control("分组框3").visible());
+    const QWidget* topic = widget_named(first_topic);
+    ASSERT_NE(topic, nullptr);
+    const QWidget* tabs = widget_named(QString::fromUtf8("高级选择夹1"));
+    ASSERT_NE(tabs, nullptr);
+    // The search box's left frame, where the panel's face lies beneath it.
+    EXPECT_EQ(rt::testing::control_picture(control("图片框2")).at(0, 40),
+              (rt::Colour{0x29, 0xb6, 0xf6}));
+    // The face the tab control's layout row gives it, as when it was made with the window.
+    EXPECT_EQ(topic->font().family(), tabs->font().family());
+
+    const std::string list_before = catalog::catalog_state().current_list_path;
+    rt::testing::click(control("超级按钮16"));
+    EXPECT_NE(catalog::catalog_state().current_list_path, list_before)
+        << "the topic button's handler did not run";
 }
 
 // The reader's colours against the skin: the text already in the box takes them at once, on

@@ -69,6 +69,10 @@ struct ControlSpec {
     std::string font_face;           // GBK; empty = default font
     int font_points = 0;
     std::string address; // hyperlink target
+    // A hidden panel at the window's top may be made on first use: its widget and those of
+    // every control inside it are created when the program first reaches one of them for more
+    // than hiding it, asking whether it shows or placing it. Until then they cost nothing.
+    bool made_on_first_use = false;
 };
 
 struct WindowSpec {

@@ -25,39 +25,59 @@ ControlKind Control::kind() const {
     return impl_->kind;
 }
 
+// A control whose panel is not made yet keeps its place in its layout row; anything more than
+// placing it, hiding it or asking whether it shows makes the panel.
 int Control::screen_left() const {
+    impl_->ensure_made();
     return impl_->widget ? impl_->widget->mapToGlobal(QPoint(0, 0)).x() : 0;
 }
 int Control::screen_top() const {
+    impl_->ensure_made();
     return impl_->widget ? impl_->widget->mapToGlobal(QPoint(0, 0)).y() : 0;
 }
 int Control::left() const {
+    if (impl_->unmade_spec)
+        return impl_->unmade_spec->left;
     return impl_->widget ? impl_->widget->x() : 0;
 }
 int Control::top() const {
+    if (impl_->unmade_spec)
+        return impl_->unmade_spec->top;
     return impl_->widget ? impl_->widget->y() : 0;
 }
 int Control::width() const {
+    if (impl_->unmade_spec)
+        return impl_->unmade_spec->width;
     return impl_->widget ? impl_->widget->width() - impl_->ops->extra_width : 0;
 }
 int Control::height() const {
+    if (impl_->unmade_spec)
+        return impl_->unmade_spec->height;
     return impl_->widget ? impl_->widget->height() : 0;
 }
 
 void Control::set_left(int left) {
-    if (impl_->widget)
+    if (impl_->unmade_spec)
+        impl_->unmade_spec->left = left;
+    else if (impl_->widget)
         impl_->widget->move(left, impl_->widget->y());
 }
 void Control::set_top(int top) {
-    if (impl_->widget)
+    if (impl_->unmade_spec)
+        impl_->unmade_spec->top = top;
+    else if (impl_->widget)
         impl_->widget->move(impl_->widget->x(), top);
 }
 void Control::set_width(int width) {
-    if (impl_->widget)
+    if (impl_->unmade_spec)
+        impl_->unmade_spec->width = width;
+    else if (impl_->widget)
         impl_->widget->resize(width + impl_->ops->extra_width, impl_->widget->height());
 }
 void Control::set_height(int height) {
-    if (impl_->widget)
+    if (impl_->unmade_spec)
+        impl_->unmade_spec->height = height;
+    else if (impl_->widget)
         impl_->widget->resize(impl_->widget->width(), height);
 }
 
@@ -66,18 +86,28 @@ bool Control::visible() const {
 }
 
 void Control::set_visible(bool visible) {
+    if (visible)
+        impl_->ensure_made();
     impl_->hidden_flag = !visible;
     impl_->apply_visibility();
 }
 
 bool Control::enabled() const {
+    if (impl_->unmade_spec)
+        return true;
     return impl_->widget ? impl_->widget->isEnabled() : true;
 }
 void Control::set_enabled(bool enabled) {
+    if (enabled && impl_->unmade_spec)
+        return;
+    impl_->ensure_made();
     if (impl_->widget)
         impl_->widget->setEnabled(enabled);
 }
 void Control::set_faded(bool faded) {
+    if (!faded && impl_->unmade_spec)
+        return;
+    impl_->ensure_made();
     QWidget* widget = impl_->widget;
     if (!widget || faded == this->faded())
         return;
@@ -95,6 +125,7 @@ bool Control::faded() const {
 }
 
 void Control::set_focus() {
+    impl_->ensure_made();
     if (impl_->widget)
         impl_->widget->setFocus(Qt::OtherFocusReason);
 }

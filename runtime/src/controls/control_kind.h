@@ -69,6 +69,7 @@ inline std::string gbk_caption(QString text) {
 QWidget* make_player_face(QWidget* parent);
 
 template <typename T> T* widget_as(const ControlImpl* impl) {
+    impl->ensure_made();
     return static_cast<T*>(impl->widget);
 }
 
