@@ -15,7 +15,8 @@ namespace rt::detail {
 namespace {
 
 // Everything is owned by the face: the stage is its child, the player, the video, the card and
-// the bar are children of the face as well.
+// the bar are children of the face as well. The stage is made first, so it goes first, and no
+// signal of the player reaches it after.
 class QtMediaStage : public QObject, public MediaStage {
   public:
     QtMediaStage(QWidget* face, bool stretch, MediaStageEvents events)
