@@ -144,18 +144,22 @@ class PackedProgramTest : public ::testing::Test {
         return pid;
     }
 
+    // The visible window of the process with this caption; empty when there is none.
+    std::string window_of(pid_t pid, const std::string& caption) const {
+        return output_of("DISPLAY=" + shell_quoted(display_) +
+                         " xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                         " --name " + shell_quoted("^" + caption + "$") + " 2>/dev/null");
+    }
+
     // Polls until the process shows a visible window with this caption; false when it ended or
     // the bound passed.
     bool wait_for_window(pid_t pid, const std::string& caption) {
-        const std::string search =
-            "DISPLAY=" + shell_quoted(display_) + " xdotool search --all --onlyvisible --pid " +
-            std::to_string(pid) + " --name " + shell_quoted("^" + caption + "$") + " 2>/dev/null";
         for (auto deadline = std::chrono::steady_clock::now() + window_bound;
              std::chrono::steady_clock::now() < deadline;
              std::this_thread::sleep_for(poll_interval)) {
             if (waitpid(pid, nullptr, WNOHANG) == pid)
                 return false;
-            if (!output_of(search).empty())
+            if (!window_of(pid, caption).empty())
                 return true;
         }
         return false;
@@ -238,8 +242,8 @@ TEST_F(PackedProgramTest, StartsAloneWritesOnlyBesideItselfAndReusesItsKernelFol
     EXPECT_EQ(info.st_uid, geteuid());
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     const std::map<std::string, FileState> first = folder_state(kernel_folder);
-    EXPECT_TRUE(first.count("krnln.fnr"));
-    EXPECT_TRUE(first.count("ruffle.js"));
+    for (const char* unpacked : {"krnln.fnr", "krnln-web.fnr", "krnln-media.fnr", "ruffle.js"})
+        EXPECT_TRUE(first.count(unpacked)) << unpacked;
     EXPECT_NE(maps.find(kernel_folder.string() + "/krnln.fnr"), std::string::npos)
         << "the kernel is the unpacked one";
 
@@ -249,6 +253,34 @@ TEST_F(PackedProgramTest, StartsAloneWritesOnlyBesideItselfAndReusesItsKernelFol
     stop(pid);
     EXPECT_EQ(names_in(root() / "run"), kernel_folders);
     EXPECT_TRUE(folder_state(kernel_folder) == first) << "the kernel folder was written again";
+}
+
+// Nothing of sound, video or reading aloud is loaded before the window shows: the first press
+// of a category button loads the media library, from the kernel folder, for its sound.
+TEST_F(PackedProgramTest, TheMediaLibraryWaitsForTheFirstSound) {
+    const pid_t pid = start_until_window(player_file());
+    ASSERT_NE(pid, -1) << stderr_text();
+    ASSERT_TRUE(wait_for_file(root() / "player" / "peizi.ini")) << stderr_text();
+    const std::string maps_file = "/proc/" + std::to_string(pid) + "/maps";
+    const std::string started = read_bytes(maps_file);
+    for (const char* later : {"krnln-media.fnr", "libQt6Multimedia", "libespeak-ng"})
+        EXPECT_EQ(started.find(later), std::string::npos) << later << " loaded by the start";
+
+    // The first category button (left 8, top 8, 46 by 40 in the window).
+    const std::string window = window_of(pid, expected_caption());
+    ASSERT_FALSE(window.empty());
+    output_of("DISPLAY=" + shell_quoted(display_) + " xdotool mousemove --window " + window +
+              " 30 28 click 1");
+    const std::vector<std::string> kernel_folders = names_in(root() / "run");
+    ASSERT_EQ(kernel_folders.size(), 1u);
+    const std::string media_library = (root() / "run" / kernel_folders[0] / "krnln-media.fnr");
+    bool loaded = false;
+    for (auto deadline = std::chrono::steady_clock::now() + window_bound;
+         !loaded && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(poll_interval))
+        loaded = read_bytes(maps_file).find(media_library) != std::string::npos;
+    EXPECT_TRUE(loaded) << "the press loaded no media library from the kernel folder";
+    stop(pid);
 }
 
 TEST_F(PackedProgramTest, ADamagedPackageShowsTheLaunchersMessageAndStartsNothing) {

@@ -86,15 +86,16 @@ TEST(LocalWebServer, TheFlashRuntimesFolderServesItsOwnFilesToAnyPageAndNothingE
 }
 
 // The delivered program unpacks the Flash runtime beside the kernel library, its browser
-// engine's library and the record of what was unpacked.
+// engine's and media libraries and the record of what was unpacked.
 TEST(LocalWebServer, InTheUnpackFolderOnlyTheFlashRuntimesFilesAreAnswered) {
     testsupport::TempDir unpacked;
-    for (const char* beside : {"krnln.fnr", "krnln-web.fnr", ".unpacked"})
+    for (const char* beside : {"krnln.fnr", "krnln-web.fnr", "krnln-media.fnr", ".unpacked"})
         unpacked.write(beside, "not for pages");
     for (const std::string& name : flash_runtime_names())
         unpacked.write(name, "runtime");
     const QString folder = QString::fromStdString(unpacked.native());
-    for (const char* beside : {"krnln.fnr", "krnln-web.fnr", ".unpacked", "krnln%2efnr"})
+    for (const char* beside :
+         {"krnln.fnr", "krnln-web.fnr", "krnln-media.fnr", ".unpacked", "krnln%2efnr"})
         EXPECT_EQ(rt::detail::flash_runtime_answer(folder, beside).status, 404) << beside;
     for (const std::string& name : flash_runtime_names()) {
         const rt::os::FileAnswer answer =

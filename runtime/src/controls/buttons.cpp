@@ -2,7 +2,7 @@
 #include "runtime/controls/buttons.h"
 #include "control_kind.h"
 
-#include "../wave_player.h"
+#include "../media/media_engine.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -12,9 +12,25 @@ namespace rt {
 namespace detail {
 namespace {
 
+// The sound is made from the bytes on the first press: it plays through the media library,
+// which is loaded only then.
 struct SoundState : KindState {
-    std::unique_ptr<WavePlayer> sound;
+    std::vector<std::uint8_t> wave;
+    std::unique_ptr<ButtonSound> sound;
 };
+
+void play_sound(SoundState& state) {
+    if (!state.sound && !state.wave.empty()) {
+        // Without the library the button stays silent, as without a sound output.
+        const MediaEngine* engine = media_engine();
+        if (!engine)
+            return;
+        state.sound = engine->create_button_sound(std::move(state.wave));
+        state.wave.clear();
+    }
+    if (state.sound)
+        state.sound->play();
+}
 
 void connect_click(ControlImpl& control, QAbstractButton* button) {
     QObject::connect(button, &QAbstractButton::clicked, button,
@@ -32,14 +48,11 @@ QWidget* create_super_button(ControlImpl& control, const ControlSpec& spec, QWid
     button->setText(caption_text(spec.text));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto state = std::make_unique<SoundState>();
-    if (!spec.sound.empty())
-        state->sound = std::make_unique<WavePlayer>(spec.sound);
+    state->wave = spec.sound;
     control.state = std::move(state);
     // The sound answers the press itself, before the click's work starts.
-    QObject::connect(button, &QToolButton::pressed, button, [&control] {
-        if (WavePlayer* sound = control.state_as<SoundState>().sound.get())
-            sound->play();
-    });
+    QObject::connect(button, &QToolButton::pressed, button,
+                     [&control] { play_sound(control.state_as<SoundState>()); });
     connect_click(control, button);
     return button;
 }

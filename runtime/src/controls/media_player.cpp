@@ -1,20 +1,13 @@
-// The media player: audio and video through Qt Multimedia.
+// The media player: its face and what the program asks of it; the picture, the sound and the
+// bar are the media library's stage, made inside the face when something is first played.
+#include "../media/media_engine.h"
 #include "../style_rules.h"
 #include "control_kind.h"
 #include "runtime/controls/players.h"
 #include "runtime/files.h"
 #include "runtime/web_site.h"
-#include "title_card.h"
-#include "transport_bar.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
-#include <QPalette>
 #include <QUrl>
-#include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 
 namespace rt {
 namespace detail {
@@ -23,17 +16,13 @@ namespace {
 struct MediaState : KindState {
     ControlImpl* control = nullptr;
     QWidget* face = nullptr;
-    // All owned by the face and made on first use (see ensure_player).
-    QMediaPlayer* player = nullptr;
-    QVideoWidget* video = nullptr;
-    TitleCard* card = nullptr;
-    TransportBar* bar = nullptr;
+    // Made on first use, inside the face and owned by it (see ensure_stage).
+    MediaStage* stage = nullptr;
     QString title;
     QColor card_colour;
     bool failed = false;
     std::string url; // as the program gave it (GBK)
     bool stretch = true;
-    int frames_shown = 0;
 };
 
 // Only the network's and the program's own files play: another scheme or a path elsewhere
@@ -59,81 +48,38 @@ QWidget* create_media_player(ControlImpl& control, const ControlSpec&, QWidget* 
     return face;
 }
 
-// The card stands in the video's place while a title is set and the media shows no picture,
-// and once a video has played to its end: its last frame would look like a picture stuck.
-void update_card(MediaState& state) {
-    if (!state.card)
-        return;
-    const bool ended = state.player->mediaStatus() == QMediaPlayer::EndOfMedia;
-    const bool card = !state.title.isEmpty() && (!state.player->hasVideo() || ended);
-    state.card->set_title(state.title, state.card_colour);
-    state.card->setVisible(card);
-    state.video->setVisible(!card && !ended);
-    state.card->set_moving(card && !state.failed &&
-                           state.player->playbackState() == QMediaPlayer::PlayingState);
-}
-
 // Says once that the media set last cannot play; the bar shows play again, disabled, and the
 // card keeps still until a new address.
 void report_failure(MediaState& state) {
     if (state.failed)
         return;
     state.failed = true;
-    if (state.bar)
-        state.bar->set_failed(true);
     // Said before the player stops, so that whoever listens to both hears the failure first.
-    state.control->fire(ControlEvent::Failed);
-    if (state.player)
-        state.player->stop();
-    update_card(state);
+    auto say = [&state] { state.control->fire(ControlEvent::Failed); };
+    if (state.stage)
+        state.stage->fail(say);
+    else
+        say();
 }
 
-// The player and its video widget start the media framework, which on its first run scans
-// every plug-in of the system: they are made when something is first played, so that the
-// window's start never waits for that.
-QMediaPlayer* ensure_player(MediaState& state) {
-    if (state.player)
-        return state.player;
-    state.video = new QVideoWidget(state.face);
-    state.video->setAspectRatioMode(state.stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
-    state.face->layout()->addWidget(state.video);
-    state.video->show();
-    state.player = new QMediaPlayer(state.face);
-    state.player->setAudioOutput(new QAudioOutput(state.player));
-    state.player->setVideoOutput(state.video);
-    state.card = new TitleCard(state.face);
-    state.card->hide();
-    state.face->layout()->addWidget(state.card);
+// The stage starts the media framework, which on its first run scans every plug-in of the
+// system, and it lives in the media library: it is made when something is first played, so
+// that the window's start never waits for either. Null when the media library cannot be
+// loaded: the player then fails as one that cannot decode what it was given.
+MediaStage* ensure_stage(MediaState& state) {
+    if (state.stage)
+        return state.stage;
+    const MediaEngine* engine = media_engine();
+    if (!engine)
+        return nullptr;
     MediaState* raw = &state;
-    // The bar along the bottom, inside the player's area.
-    state.bar = new TransportBar(state.face, state.player);
-    state.face->layout()->addWidget(state.bar);
-    state.face->layout()->setSpacing(0);
-    state.bar->on_play_pressed = [raw] { raw->control->fire(ControlEvent::PlayPressed); };
-    QObject::connect(state.video->videoSink(), &QVideoSink::videoFrameChanged, state.face,
-                     [raw](const QVideoFrame& frame) {
-                         if (frame.isValid())
-                             ++raw->frames_shown;
-                     });
-    QObject::connect(state.player, &QMediaPlayer::hasVideoChanged, state.face,
-                     [raw] { update_card(*raw); });
-    QObject::connect(state.player, &QMediaPlayer::mediaStatusChanged, state.face,
-                     [raw] { update_card(*raw); });
-    QObject::connect(state.player, &QMediaPlayer::playbackStateChanged, state.face, [raw] {
-        update_card(*raw);
-        raw->control->fire(ControlEvent::PlaybackChanged);
-    });
-    // A missing file, an address that answers with an error, or bytes no decoder takes.
-    QObject::connect(state.player, &QMediaPlayer::errorOccurred, state.face, [raw] {
-        if (!raw->player->source().isEmpty())
-            report_failure(*raw);
-    });
-    QObject::connect(state.player, &QMediaPlayer::mediaStatusChanged, state.face,
-                     [raw](QMediaPlayer::MediaStatus status) {
-                         if (status == QMediaPlayer::InvalidMedia)
-                             report_failure(*raw);
-                     });
-    return state.player;
+    state.stage = engine->create_stage(
+        state.face, state.stretch,
+        {.failed = [raw] { report_failure(*raw); },
+         .play_pressed = [raw] { raw->control->fire(ControlEvent::PlayPressed); },
+         .playback_changed = [raw] { raw->control->fire(ControlEvent::PlaybackChanged); }});
+    state.stage->set_title_card(state.title, state.card_colour);
+    return state.stage;
 }
 
 constexpr ControlKindOps kinds[] = {
@@ -157,17 +103,15 @@ std::span<const ControlKindOps> media_player_kinds() {
 void MediaPlayer::set_url(std::string_view address) {
     detail::MediaState& state = detail::media(impl_);
     state.url = std::string(address);
-    state.frames_shown = 0;
     state.failed = false;
-    if (state.bar)
-        state.bar->set_failed(false);
-    if (address.empty() && !state.player)
+    if (address.empty() && !state.stage)
         return;
     const QUrl source = address.empty() ? QUrl() : detail::media_url(address);
-    detail::ensure_player(state)->setSource(source);
-    detail::update_card(state);
-    // An address the player may not take is a failure too, said at once.
-    if (!address.empty() && source.isEmpty())
+    if (detail::MediaStage* stage = detail::ensure_stage(state))
+        stage->set_source(source);
+    // An address the player may not take is a failure too, said at once; so is any address
+    // without the media library.
+    if (!address.empty() && (source.isEmpty() || !state.stage))
         detail::report_failure(state);
 }
 
@@ -181,19 +125,20 @@ void MediaPlayer::play() {
     // and the card as if it played.
     if (state.failed)
         return;
-    detail::ensure_player(state)->play();
+    if (detail::MediaStage* stage = detail::ensure_stage(state))
+        stage->play();
 }
 
 void MediaPlayer::stop() {
-    if (QMediaPlayer* player = detail::media(impl_).player)
-        player->stop();
+    if (detail::MediaStage* stage = detail::media(impl_).stage)
+        stage->stop();
 }
 
 void MediaPlayer::set_stretch_to_fit(bool stretch) {
     detail::MediaState& state = detail::media(impl_);
     state.stretch = stretch;
-    if (state.video)
-        state.video->setAspectRatioMode(stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+    if (state.stage)
+        state.stage->set_stretch_to_fit(stretch);
 }
 
 bool MediaPlayer::stretch_to_fit() const {
@@ -201,22 +146,23 @@ bool MediaPlayer::stretch_to_fit() const {
 }
 
 bool MediaPlayer::playing() const {
-    const QMediaPlayer* player = detail::media(impl_).player;
-    return player && player->playbackState() == QMediaPlayer::PlayingState;
+    const detail::MediaStage* stage = detail::media(impl_).stage;
+    return stage && stage->playing();
 }
 
 bool MediaPlayer::paused() const {
-    const QMediaPlayer* player = detail::media(impl_).player;
-    return player && player->playbackState() == QMediaPlayer::PausedState;
+    const detail::MediaStage* stage = detail::media(impl_).stage;
+    return stage && stage->paused();
 }
 
 std::int64_t MediaPlayer::position_ms() const {
-    const QMediaPlayer* player = detail::media(impl_).player;
-    return player ? player->position() : 0;
+    const detail::MediaStage* stage = detail::media(impl_).stage;
+    return stage ? stage->position_ms() : 0;
 }
 
 int MediaPlayer::frames_shown() const {
-    return detail::media(impl_).frames_shown;
+    const detail::MediaStage* stage = detail::media(impl_).stage;
+    return stage ? stage->frames_shown() : 0;
 }
 
 void MediaPlayer::set_title_card(std::string_view title, std::string_view colour_of) {
@@ -225,17 +171,18 @@ void MediaPlayer::set_title_card(std::string_view title, std::string_view colour
     const std::optional<Colour> skin =
         colour_of.empty() ? std::nullopt : detail::skin_background_of(colour_of);
     state.card_colour = skin ? detail::qt_colour(*skin) : QColor(41, 182, 246);
-    detail::update_card(state);
+    if (state.stage)
+        state.stage->set_title_card(state.title, state.card_colour);
 }
 
 bool MediaPlayer::title_card_shown() const {
-    const detail::MediaState& state = detail::media(impl_);
-    return state.card && !state.card->isHidden();
+    const detail::MediaStage* stage = detail::media(impl_).stage;
+    return stage && stage->title_card_shown();
 }
 
 bool MediaPlayer::title_card_moving() const {
-    const detail::MediaState& state = detail::media(impl_);
-    return state.card && state.card->moving();
+    const detail::MediaStage* stage = detail::media(impl_).stage;
+    return stage && stage->title_card_moving();
 }
 
 bool MediaPlayer::failed() const {
@@ -243,35 +190,35 @@ bool MediaPlayer::failed() const {
 }
 
 bool MediaPlayer::ended() const {
-    const QMediaPlayer* player = detail::media(impl_).player;
-    return player && player->mediaStatus() == QMediaPlayer::EndOfMedia;
+    const detail::MediaStage* stage = detail::media(impl_).stage;
+    return stage && stage->ended();
 }
 
 namespace testing {
 
 void press_play_pause(MediaPlayer player) {
-    if (detail::TransportBar* bar = detail::media(player.impl()).bar)
-        bar->press_play_pause();
+    if (detail::MediaStage* stage = detail::media(player.impl()).stage)
+        stage->press_play_pause();
 }
 
 void press_stop(MediaPlayer player) {
-    if (detail::TransportBar* bar = detail::media(player.impl()).bar)
-        bar->press_stop();
+    if (detail::MediaStage* stage = detail::media(player.impl()).stage)
+        stage->press_stop();
 }
 
 void move_to_second(MediaPlayer player, int second) {
-    if (detail::TransportBar* bar = detail::media(player.impl()).bar)
-        bar->move_to(second);
+    if (detail::MediaStage* stage = detail::media(player.impl()).stage)
+        stage->move_to_second(second);
 }
 
 std::string transport_time_text(MediaPlayer player) {
-    const detail::TransportBar* bar = detail::media(player.impl()).bar;
-    return bar ? bar->time_text().toStdString() : std::string();
+    const detail::MediaStage* stage = detail::media(player.impl()).stage;
+    return stage ? stage->transport_time_text().toStdString() : std::string();
 }
 
 bool transport_shows_pause(MediaPlayer player) {
-    const detail::TransportBar* bar = detail::media(player.impl()).bar;
-    return bar && bar->shows_pause();
+    const detail::MediaStage* stage = detail::media(player.impl()).stage;
+    return stage && stage->transport_shows_pause();
 }
 
 } // namespace testing

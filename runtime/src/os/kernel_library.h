@@ -16,4 +16,8 @@ void* find_in_program_object(void* object, const char* name);
 // cannot be told.
 std::string runtime_library_folder();
 
+// Loads the library of this name in the kernel folder and finds its entry; null when either
+// is missing. A library once loaded stays loaded.
+void* runtime_library_entry(const char* library_name, const char* entry_name);
+
 } // namespace rt::os

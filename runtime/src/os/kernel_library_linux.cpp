@@ -37,4 +37,13 @@ std::string runtime_library_folder() {
     return std::filesystem::path(info.dli_fname).parent_path().string();
 }
 
+void* runtime_library_entry(const char* library_name, const char* entry_name) {
+    const std::string folder = runtime_library_folder();
+    if (folder.empty())
+        return nullptr;
+    const std::string path = folder + "/" + library_name;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return library ? dlsym(library, entry_name) : nullptr;
+}
+
 } // namespace rt::os

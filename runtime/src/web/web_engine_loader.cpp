@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
-#include <dlfcn.h>
-#include <string>
 
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
@@ -28,15 +26,9 @@ void offer_shared_gl_context() {
 
 const WebEngine* web_engine() {
     static const WebEngine* engine = []() -> const WebEngine* {
-        const std::string folder = os::runtime_library_folder();
-        if (folder.empty())
-            return nullptr;
-        const std::string path = folder + "/" + web_engine_library_name;
         offer_shared_gl_context();
-        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return nullptr;
-        auto entry = reinterpret_cast<const WebEngine* (*)()>(dlsym(library, web_engine_entry));
+        auto entry = reinterpret_cast<const WebEngine* (*)()>(
+            os::runtime_library_entry(web_engine_library_name, web_engine_entry));
         return entry ? entry() : nullptr;
     }();
     return engine;

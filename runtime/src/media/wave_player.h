@@ -1,6 +1,8 @@
 // Plays a RIFF/WAVE file (PCM) held in memory, for the super buttons' sounds.
 #pragma once
 
+#include "media_engine.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <memory>
@@ -12,11 +14,11 @@ class QBuffer;
 namespace rt::detail {
 
 // Silent where no audio output exists or the file is not 8- or 16-bit PCM.
-class WavePlayer {
+class WavePlayer : public ButtonSound {
   public:
     explicit WavePlayer(std::vector<std::uint8_t> wave);
-    ~WavePlayer();
-    void play();
+    ~WavePlayer() override;
+    void play() override;
 
   private:
     std::vector<std::uint8_t> wave_;

@@ -2,10 +2,9 @@
 // on the GUI thread a pump hands the queue to the sound output as fast as the output takes it,
 // so pausing is suspending the output, and stopping is dropping the queue and starting a new
 // generation of samples.
-#include "runtime/speech.h"
+#include "speech_reader.h"
 
-#include "os/speech_engine.h"
-#include "runtime/text.h"
+#include "../os/speech_engine.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -23,8 +22,10 @@
 #include <thread>
 #include <vector>
 
-namespace rt::speech {
+namespace rt::detail::reading {
 namespace {
+
+using speech::ReadingState;
 
 // Mandarin with pinyin rules says Chinese characters correctly; the plain Mandarin voice reads
 // many of them with English rules, so it is only the fallback.
@@ -32,10 +33,9 @@ constexpr const char* preferred_voices[] = {"cmn-latn-pinyin", "cmn"};
 // About two seconds of sound ahead of what is heard: a long story is never held whole.
 constexpr std::size_t queue_capacity_samples = 44100;
 
-std::optional<std::string> voice_for_tests;
-std::atomic<std::int64_t> samples_played{0};
+std::atomic<std::int64_t> samples_played_total{0};
 // The sum of the squared samples played (full scale 1), for tests of how loud reading is.
-double energy_played = 0;
+double energy_played_total = 0;
 
 // Samples from the engine's thread to the sound output. Only samples of the current
 // generation are accepted; a new generation drops the old one's.
@@ -201,12 +201,12 @@ class Reader : public QObject {
         return *instance_;
     }
 
-    void read_aloud(std::string_view gbk) {
+    void read_aloud(const std::string& utf8, const std::optional<std::string>& voice) {
         stop();
         if (!ready_sink())
             return;
         queue_.restart(++generation_);
-        engine_.submit({generation_, gbk_to_utf8(gbk), voice_for_tests});
+        engine_.submit({generation_, utf8, voice});
         if (sink_->state() == QAudio::StoppedState)
             output_ = sink_->start();
         if (!output_)
@@ -283,9 +283,9 @@ class Reader : public QObject {
         if (!chunk_.empty()) {
             const auto bytes = static_cast<qint64>(chunk_.size() * sizeof(std::int16_t));
             output_->write(reinterpret_cast<const char*>(chunk_.data()), bytes);
-            samples_played += static_cast<std::int64_t>(chunk_.size());
+            samples_played_total += static_cast<std::int64_t>(chunk_.size());
             for (std::int16_t sample : chunk_)
-                energy_played += (sample / 32768.0) * (sample / 32768.0);
+                energy_played_total += (sample / 32768.0) * (sample / 32768.0);
         }
         if (done) {
             pump_.stop();
@@ -306,8 +306,8 @@ class Reader : public QObject {
 
 } // namespace
 
-void read_aloud(std::string_view gbk) {
-    Reader::instance().read_aloud(gbk);
+void read_aloud(const std::string& utf8, const std::optional<std::string>& voice) {
+    Reader::instance().read_aloud(utf8, voice);
 }
 // Only a reading starts the engine: the other calls have nothing to act on before one.
 void pause() {
@@ -326,17 +326,11 @@ ReadingState state() {
     Reader* reader = Reader::existing();
     return reader ? reader->state() : ReadingState::Idle;
 }
+std::int64_t samples_played() {
+    return samples_played_total.load();
+}
+double energy_played() {
+    return energy_played_total;
+}
 
-} // namespace rt::speech
-
-namespace rt::testing {
-std::int64_t speech_samples_played() {
-    return speech::samples_played.load();
-}
-double speech_energy_played() {
-    return speech::energy_played;
-}
-void set_speech_voice(std::optional<std::string> voice) {
-    speech::voice_for_tests = std::move(voice);
-}
-} // namespace rt::testing
+} // namespace rt::detail::reading

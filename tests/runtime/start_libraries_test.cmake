@@ -1,0 +1,36 @@
+# What the launcher loads before the window can show, the kernel library and the program image,
+# names none of the libraries that only playing, reading aloud or a page need: those are the
+# media and browser engine libraries' own, loaded on first use. Each row of CHECKS is
+# "FILE|yes or no|pattern", rows separated by commas: the dynamic section of FILE does (yes)
+# or does not (no) name a needed library matching the pattern.
+#   cmake -DREADELF=readelf -DCHECKS="row,row..." -P start_libraries_test.cmake
+string(REPLACE "," ";" checks "${CHECKS}")
+set(failures "")
+foreach(check IN LISTS checks)
+    string(REPLACE "|" ";" fields "${check}")
+    list(GET fields 0 file)
+    list(GET fields 1 expected)
+    list(GET fields 2 pattern)
+    execute_process(COMMAND ${READELF} --dynamic --wide ${file} OUTPUT_VARIABLE dynamic
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${READELF} could not read ${file}")
+    endif()
+    string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" needed "${dynamic}")
+    set(found "")
+    foreach(entry IN LISTS needed)
+        string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" name "${entry}")
+        if(name MATCHES "${pattern}")
+            set(found ${name})
+        endif()
+    endforeach()
+    get_filename_component(file_name ${file} NAME)
+    if(expected STREQUAL "no" AND found)
+        string(APPEND failures "\n  ${file_name} needs ${found}")
+    elseif(expected STREQUAL "yes" AND NOT found)
+        string(APPEND failures "\n  ${file_name} needs nothing matching ${pattern}")
+    endif()
+endforeach()
+if(failures)
+    message(FATAL_ERROR "libraries in the wrong place:${failures}")
+endif()
