@@ -4,6 +4,8 @@
 #include "../os/master_mixer.h"
 #include "control_kind.h"
 
+#include <future>
+
 namespace rt {
 namespace detail {
 namespace {
@@ -11,12 +13,34 @@ namespace {
 std::optional<std::string> device_for_tests;
 std::optional<int> maximum_for_tests;
 
+std::string wanted_device() {
+    return device_for_tests.value_or("");
+}
+std::optional<long> wanted_maximum() {
+    return maximum_for_tests ? std::optional<long>(*maximum_for_tests) : std::nullopt;
+}
+
+// Opening the mixer reaches the sound server, which takes milliseconds the window would wait
+// for: it starts on a worker as the component is made, and open() takes its result.
+struct PendingOpen {
+    std::string device;
+    std::optional<long> maximum;
+    std::future<std::unique_ptr<os::MasterMixer>> mixer;
+};
+
 struct MasterVolumeState : KindState {
     std::unique_ptr<os::MasterMixer> mixer;
+    std::optional<PendingOpen> pending;
 };
 
 QWidget* create_master_volume(ControlImpl& control, const ControlSpec&, QWidget*) {
-    control.state = std::make_unique<MasterVolumeState>();
+    auto state = std::make_unique<MasterVolumeState>();
+    const std::string device = wanted_device();
+    const std::optional<long> maximum = wanted_maximum();
+    state->pending = PendingOpen{device, maximum, std::async(std::launch::async, [device, maximum] {
+                                     return os::open_master_mixer(device, maximum);
+                                 })};
+    control.state = std::move(state);
     return nullptr;
 }
 
@@ -37,11 +61,16 @@ std::span<const ControlKindOps> master_volume_kinds() {
 } // namespace detail
 
 bool MasterVolume::open() {
-    std::optional<long> maximum;
-    if (detail::maximum_for_tests)
-        maximum = *detail::maximum_for_tests;
-    impl_->state_as<detail::MasterVolumeState>().mixer =
-        os::open_master_mixer(detail::device_for_tests.value_or(""), maximum);
+    auto& state = impl_->state_as<detail::MasterVolumeState>();
+    const std::string device = detail::wanted_device();
+    const std::optional<long> maximum = detail::wanted_maximum();
+    // The open begun at creation counts while it was for the same mixer; a second open, or
+    // one after a test named another mixer, opens anew.
+    if (state.pending && state.pending->device == device && state.pending->maximum == maximum)
+        state.mixer = state.pending->mixer.get();
+    else
+        state.mixer = os::open_master_mixer(device, maximum);
+    state.pending.reset();
     return is_open();
 }
 
