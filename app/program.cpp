@@ -88,6 +88,7 @@ void name_the_application() {
 }
 
 int run_program() {
+    begin_single_instance_check();
     create_program_state();
     load_skin_engine();
     rt::init_application();

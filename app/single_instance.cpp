@@ -6,9 +6,20 @@
 #include "startup.h"
 
 #include <algorithm>
+#include <future>
 #include <vector>
 
 namespace app {
+
+namespace {
+// The running programs, listed on a worker from the program's entry on: reading every
+// process's executable link takes milliseconds the window would otherwise wait for.
+std::future<std::vector<std::string>> early_listing;
+} // namespace
+
+void begin_single_instance_check() {
+    early_listing = std::async(std::launch::async, rt::running_executable_names);
+}
 
 int count_program_copies(std::span<const std::string> running_names, std::string_view own_name) {
     std::string upper_tail(own_name);
@@ -24,7 +35,8 @@ int count_program_copies(std::span<const std::string> running_names, std::string
 
 void check_single_instance() {
     using namespace rt::literals;
-    std::vector<std::string> names = rt::running_executable_names();
+    std::vector<std::string> names =
+        early_listing.valid() ? early_listing.get() : rt::running_executable_names();
     if (count_program_copies(names, rt::program_file_name()) < 2)
         return;
     rt::message_box("该程序已经运行"_gbk, "出错"_gbk, rt::MessageIcon::Error);

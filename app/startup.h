@@ -30,6 +30,9 @@ bool load_skin_engine_from(std::span<const unsigned char> engine_image);
 void unload_skin_engine();
 } // namespace testing
 
+// Starts listing the running programs for check_single_instance(), which otherwise lists them
+// itself when it is called.
+void begin_single_instance_check();
 // Returns only when no other copy of the program runs; otherwise it tells the user and ends
 // the process.
 void check_single_instance();
