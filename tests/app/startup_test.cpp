@@ -255,6 +255,8 @@ TEST(SingleInstanceProcess, ASecondCopyOfTheSameFileIsRefused) {
         _exit(0);
     }
     close(gate[0]);
+    // As the program's entry does: the list is taken on a worker, then checked.
+    app::begin_single_instance_check();
     app::check_single_instance();
     close(gate[1]);
     int status = 0;
