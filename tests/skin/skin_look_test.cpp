@@ -65,6 +65,13 @@ TEST_F(SkinLookTest, AfterStartUpCategoryButtonsWearTheSkinsColoursAndLayoutColo
     EXPECT_EQ(rt::testing::control_picture(control("超级列表框1")).at(80, 300),
               (rt::Colour{221, 255, 255}));
     EXPECT_TRUE(shows_colour("标签9", {255, 0, 0}));
+    // A button that cannot be pressed looks faded, one that can keeps its azure.
+    EXPECT_EQ(rt::testing::control_picture(control("按钮3")).at(8, 12),
+              (rt::Colour{0x02, 0x88, 0xd1}));
+    control("按钮3").set_enabled(false);
+    EXPECT_EQ(rt::testing::control_picture(control("按钮3")).at(8, 12),
+              (rt::Colour{0xb3, 0xe5, 0xfc}));
+    control("按钮3").set_enabled(true);
     // The header row runs on in the header's sky past "状态", to the list's edge.
     const rt::testing::ControlPicture list = rt::testing::control_picture(control("超级列表框1"));
     EXPECT_EQ(list.at(list.width - 6, 10), (rt::Colour{0x29, 0xb6, 0xf6}));
