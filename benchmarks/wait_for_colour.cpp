@@ -6,9 +6,10 @@
 // since then (the first only, without an area): when a window whose title starts with TITLE
 // is viewable, when the area at X,Y (WIDTH x HEIGHT, relative to that window) first shows
 // colour (a mean HSL saturation above 0.2, where white, grey and black have none), and when it
-// first moves (differs from that first colourful look by more than 1 % on average). Each look
-// at the area costs well under a millisecond, so the figure is exact to the polling step
-// (5 ms). Exit 1 after 30 s.
+// first moves (differs from that first colourful look by more than 1 % on average and still
+// shows colour: a black stage standing between a poster and its movie is told on the error
+// output, not taken for motion). Each look at the area costs well under a millisecond, so the
+// figure is exact to the polling step (5 ms). Exit 1 after 30 s.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -196,14 +197,22 @@ int main(int argc, char** argv) {
     // Motion: the area first differs from the first colourful look. A still picture standing
     // in for a movie (a poster) counts as colour, not as motion.
     XImage* first = grab_area(display, window, x, y, width, height);
+    bool colourless_told = false;
     while (first && now_ns() < give_up) {
         window = find_window(display, root, title);
         if (XImage* image = viewable(display, window)
                                 ? grab_area(display, window, x, y, width, height)
                                 : nullptr) {
             const double difference = mean_difference(first, image);
+            const double saturation = mean_saturation(image);
             XDestroyImage(image);
-            if (difference > 0.01) {
+            // A look without colour (a black stage between the poster and the movie) is
+            // no motion of the movie: it is told, and the watch goes on.
+            if (difference > 0.01 && saturation <= 0.2 && !colourless_told) {
+                std::fprintf(stderr, "a look without colour at %lld ms\n", ms_since_start());
+                colourless_told = true;
+            }
+            if (difference > 0.01 && saturation > 0.2) {
                 XDestroyImage(first);
                 std::printf("%lld\n", ms_since_start());
                 return 0;

@@ -229,6 +229,14 @@ TEST_F(FlashPlayerTest, APosterStandsInForItsOwnMovieUntilTheMovieIsDrawn) {
     EXPECT_FALSE(flash.poster_shown());
     flash.set_movie("http://127.0.0.1:9/ks.swf");
     EXPECT_FALSE(flash.poster_shown());
+
+    // Its own movie again, on the stage already started: the poster stands in once more and
+    // goes when that movie, not an earlier one, has drawn.
+    flash.set_movie(rt::program_directory() + "\\ks.swf");
+    EXPECT_TRUE(flash.poster_shown());
+    ASSERT_TRUE(wait_until([&] { return !flash.poster_shown(); }, 30000))
+        << "the poster stayed on the started stage";
+    EXPECT_FALSE(magenta_at_centre());
 }
 
 TEST_F(FlashPlayerTest, MissingMovieLeavesThePlayerBlank) {

@@ -48,8 +48,11 @@ constexpr int web_movie_patience_ms = 30000;
 
 // The stage: a black page showing the movie, if any. Its `lanmeiStage` replaces the movie
 // with another (an empty address leaves the stage empty): the Flash runtime's player goes
-// away with its sound, and a new one starts in the runtime already loaded.
-QString stage_page(const QString& movie_address) {
+// away with its sound, and a new one starts in the runtime already loaded. Each movie comes
+// with the player's count of movies given, and once it has drawn its first frame the page's
+// title says so with that count ("drawn 3"): a title the program hears at once, and one that
+// an earlier movie's late word cannot be mistaken for.
+QString stage_page(const QString& movie_address, int generation) {
     const QString movie =
         movie_address.isEmpty()
             ? QString()
@@ -59,13 +62,16 @@ QString stage_page(const QString& movie_address) {
     return QString("<!DOCTYPE html><html><head><style>"
                    "html,body{margin:0;width:100%;height:100%;overflow:hidden;background:#000}"
                    "embed,ruffle-embed,ruffle-player{display:block;width:100%;height:100%}"
-                   "</style><script>var lanmeiLoaded=false,lanmeiDrawn=false;"
+                   "</style><script>var lanmeiLoaded=false,lanmeiGeneration=%2;"
                    // Drawn: two animation frames after the movie loaded, its first frame has
                    // been painted.
                    "document.addEventListener('loadeddata',function(){lanmeiLoaded=true;"
+                   "var generation=lanmeiGeneration;"
                    "requestAnimationFrame(function(){requestAnimationFrame(function(){"
-                   "lanmeiDrawn=true;});});},true);"
-                   "function lanmeiStage(address){lanmeiLoaded=false;lanmeiDrawn=false;"
+                   "if(generation==lanmeiGeneration)document.title='drawn '+generation;});});},"
+                   "true);"
+                   "function lanmeiStage(address,generation){lanmeiLoaded=false;"
+                   "lanmeiGeneration=generation;document.title='';"
                    "document.querySelectorAll('embed,object,ruffle-embed,ruffle-object,"
                    "ruffle-player').forEach(function(e){e.remove();});"
                    "if(!address)return;"
@@ -73,7 +79,7 @@ QString stage_page(const QString& movie_address) {
                    "document.body.appendChild(player);player.load({url:address,"
                    "allowScriptAccess:false,openUrlMode:'deny'});}"
                    "</script></head><body>%1</body></html>")
-        .arg(movie);
+        .arg(movie, QString::number(generation)); // at once: an address may hold "%1"
 }
 
 // A JavaScript string literal of this text.
@@ -160,30 +166,23 @@ void show_poster_if_its_movie(FlashState& state) {
     state.poster->raise();
 }
 
-// How often the stage is asked whether the movie has drawn itself while the poster stands in
-// for it, and how long the poster then stays so that the view has shown that frame too.
-constexpr int drawn_look_interval_ms = 50;
+// How long the poster stays once the stage says its movie has drawn its first frame, so that
+// the view has shown that frame too: the frame reaches the view some tens of milliseconds
+// after the page drew it, and a poster taken away sooner lets the black stage show between
+// the two (40 ms did, now and then).
 constexpr int poster_overlap_ms = 60;
-const char* const movie_drawn_script = "lanmeiDrawn?'drawn':''";
 
-// Takes the poster away once the Flash runtime has drawn the movie it stands in for.
-void watch_first_frame(FlashState& state, int generation) {
-    QTimer::singleShot(drawn_look_interval_ms, state.face, [&state, generation] {
-        if (generation != state.movie_generation || !state.view || !poster_shown(state))
+// Takes the poster away once the Flash runtime has drawn the movie it stands in for: the
+// stage's title names the movie that drew.
+void watch_first_frame(FlashState& state) {
+    web_engine()->watch_title(state.view, [&state](const QString& title) {
+        if (title != QString("drawn %1").arg(state.movie_generation) || !poster_shown(state))
             return;
-        web_engine()->evaluate(
-            state.view, movie_drawn_script, [&state, generation](const QString& seen) {
-                if (generation != state.movie_generation)
-                    return;
-                if (seen != "drawn") {
-                    watch_first_frame(state, generation);
-                    return;
-                }
-                QTimer::singleShot(poster_overlap_ms, state.face, [&state, generation] {
-                    if (generation == state.movie_generation)
-                        hide_poster(state);
-                });
-            });
+        QTimer::singleShot(poster_overlap_ms, state.face,
+                           [&state, generation = state.movie_generation] {
+                               if (generation == state.movie_generation)
+                                   hide_poster(state);
+                           });
     });
 }
 
@@ -222,6 +221,7 @@ void show_pending_movie(FlashState& state) {
     if (!state.view) {
         // Black until the stage page has loaded: no white frame before the movie.
         state.view = engine->create_view(state.face, Qt::black);
+        watch_first_frame(state);
         if (state.poster)
             state.poster->raise();
     }
@@ -234,21 +234,22 @@ void show_pending_movie(FlashState& state) {
     if (!address.isEmpty())
         watch_movie(state, state.movie_generation,
                     local ? local_movie_patience_ms : web_movie_patience_ms);
-    if (poster_shown(state))
-        watch_first_frame(state, state.movie_generation);
     if (state.stage_ready) {
-        engine->run_script(state.view, "lanmeiStage(" + script_string(address) + ");");
+        engine->run_script(
+            state.view, QString("lanmeiStage(%1,%2);")
+                            .arg(script_string(address), QString::number(state.movie_generation)));
         return;
     }
     const int load = ++state.stage_loads;
     // The view stays hidden over the black face until its stage has loaded: a view draws
     // white before its first page.
     state.view->hide();
-    engine->show_page(state.view, stage_page(address), [&state, load](bool ok) {
-        state.stage_ready = ok && load == state.stage_loads;
-        if (load == state.stage_loads)
-            state.view->show();
-    });
+    engine->show_page(state.view, stage_page(address, state.movie_generation),
+                      [&state, load](bool ok) {
+                          state.stage_ready = ok && load == state.stage_loads;
+                          if (load == state.stage_loads)
+                              state.view->show();
+                      });
 }
 
 // A hidden stage without a movie holds the Flash runtime's process (about 80 MB) for nothing.

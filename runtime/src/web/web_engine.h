@@ -32,6 +32,10 @@ struct WebEngine {
     // Grants the view this file (native path) and `readable` in place of what it was granted
     // before; the file's address, empty when it cannot be served.
     QString (*grant)(QWidget* view, const QString& native_path, const QStringList& readable);
+    // Hands `changed` the title of the view's page each time the page changes it, for as long
+    // as the view lives: the program's own pages tell their progress this way, at once, where
+    // asking them would wait for the next look.
+    void (*watch_title)(QWidget* view, std::function<void(const QString& title)> changed);
 };
 
 // The engine, loaded on first use; null when its library cannot be loaded.

@@ -120,7 +120,13 @@ void evaluate(QWidget* view, const QString& script, std::function<void(QString)>
         script, [result = std::move(result)](const QVariant& value) { result(value.toString()); });
 }
 
-constexpr WebEngine engine = {create_view, load, show_page, run_script, evaluate, grant};
+void watch_title(QWidget* view, std::function<void(const QString&)> changed) {
+    QObject::connect(as_view(view)->page(), &QWebEnginePage::titleChanged, view,
+                     std::move(changed));
+}
+
+constexpr WebEngine engine = {create_view, load,  show_page,  run_script,
+                              evaluate,    grant, watch_title};
 
 } // namespace
 } // namespace rt::detail
