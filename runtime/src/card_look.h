@@ -11,6 +11,13 @@
 
 namespace rt::detail {
 
+// Where the notice stands over the stage: centred, this far below its top, this tall. The
+// countdown keeps below it, so that the two never stand over each other's words.
+constexpr int notice_top_margin = 24;
+constexpr int notice_height = 84;
+// The notice's window carries this name, for tests that look for it among the windows.
+constexpr const char* notice_object_name = "lanmei-notice";
+
 inline QFont card_font() {
     QFont font;
     font.setPixelSize(22);

@@ -3,6 +3,7 @@
 #include "card_look.h"
 #include "window_impl.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,9 +37,10 @@ class CountdownBadge : public QWidget {
         since_set_.start();
         constexpr int width = 96;
         constexpr int height = 40;
-        // Below the row of buttons a panel over the stage starts with (the text panel's 播放,
-        // 暂停 and 停止), and clear of a scroll bar along its right edge.
-        setGeometry(over.right() - width - 28, over.top() + 44, width, height);
+        // Below the notice (and so below the row of buttons a panel over the stage starts
+        // with, the text panel's 播放, 暂停 and 停止), and clear of a scroll bar at its right.
+        setGeometry(over.right() - width - 28, over.top() + notice_top_margin + notice_height + 8,
+                    width, height);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(0, 0, width, height), 14, 14);
         setMask(QRegion(shape.toFillPolygon().toPolygon()));
@@ -112,6 +114,16 @@ bool countdown_covers(Control control) {
         return false;
     const QRect face(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     return detail::badge(false)->geometry().intersects(face);
+}
+bool countdown_covers_notice() {
+    if (!countdown_shown())
+        return false;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != detail::badge(false) && window->isVisible() &&
+            window->objectName() == detail::notice_object_name &&
+            window->geometry().intersects(detail::badge(false)->geometry()))
+            return true;
+    return false;
 }
 } // namespace testing
 

@@ -18,6 +18,7 @@ class NoticeCard : public QWidget {
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
         setAttribute(Qt::WA_ShowWithoutActivating);
+        setObjectName(notice_object_name);
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
         // A player window shown after the card (the FLV window) would stand over it, and not
@@ -28,8 +29,8 @@ class NoticeCard : public QWidget {
     void present(const QString& text, const QRect& over, int seconds) {
         text_ = text;
         const int width = std::min(over.width() - 40, 440);
-        const int height = 84;
-        setGeometry(over.center().x() - width / 2, over.top() + 24, width, height);
+        const int height = notice_height;
+        setGeometry(over.center().x() - width / 2, over.top() + notice_top_margin, width, height);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(0, 0, width, height), 22, 22);
         setMask(QRegion(shape.toFillPolygon().toPolygon()));

@@ -9,6 +9,7 @@
 #include "runtime/events.h"
 #include "runtime/notice.h"
 #include "runtime/speech.h"
+#include "runtime/text.h"
 #include "support/main_window_fixture.h"
 
 namespace {
@@ -129,6 +130,11 @@ TEST_F(EndOfPlayTest, TheWarningIsSpokenAndTheLastMinutesCountDown) {
     control("分组框4").show();
     for (const char* button : {"播放按钮", "暂停按钮", "停止按钮", "超级链接框1"})
         EXPECT_FALSE(rt::testing::countdown_covers(control(button))) << button;
+    // Nor does it stand over the words of a notice, such as "cannot play" or the warning.
+    rt::show_notice(control("Flash播放器1"),
+                    rt::utf8_to_gbk("这个节目现在打不开，等一会儿再试试吧"), 0);
+    EXPECT_FALSE(rt::testing::countdown_covers_notice());
+    rt::hide_notice();
     control("分组框4").hide();
 
     // The parent gives until 21:00: the countdown goes, and comes back before the new end.

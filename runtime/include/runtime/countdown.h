@@ -18,8 +18,9 @@ bool countdown_shown();
 std::string countdown_text();
 
 namespace testing {
-// Whether the countdown stands over any part of the control.
+// Whether the countdown stands over any part of the control, or of the notice showing.
 bool countdown_covers(Control control);
+bool countdown_covers_notice();
 } // namespace testing
 
 } // namespace rt
