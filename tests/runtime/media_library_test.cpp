@@ -6,10 +6,10 @@
 #include "runtime/speech.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
+#include "shell/artwork.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -33,25 +33,6 @@ std::string output_of(const std::string& command) {
     return output;
 }
 
-// A third of a second of a 440 Hz tone: 16-bit mono PCM at 22050 samples a second.
-std::vector<std::uint8_t> tone_wave() {
-    constexpr std::uint32_t rate = 22050, samples = rate / 3, data_bytes = samples * 2;
-    std::vector<std::uint8_t> wave;
-    auto text = [&](const char* four) { wave.insert(wave.end(), four, four + 4); };
-    auto le = [&](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            wave.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    text("RIFF"), le(36 + data_bytes, 4), text("WAVE");
-    text("fmt "), le(16, 4), le(1, 2), le(1, 2), le(rate, 4), le(rate * 2, 4), le(2, 2), le(16, 2);
-    text("data"), le(data_bytes, 4);
-    for (std::uint32_t i = 0; i < samples; ++i)
-        le(static_cast<std::uint16_t>(static_cast<std::int16_t>(
-               8000 * std::sin(2 * M_PI * 440 * i / static_cast<double>(rate)))),
-           2);
-    return wave;
-}
-
 rt::WindowSpec window_with_players() {
     rt::WindowSpec spec;
     spec.name = "test";
@@ -69,7 +50,7 @@ rt::WindowSpec window_with_players() {
     button.width = 46;
     button.height = 40;
     button.text = "按钮"_gbk;
-    button.sound = tone_wave();
+    button.sound = shell::category_button_sound(0);
     spec.controls = {media, button};
     return spec;
 }
