@@ -1,10 +1,10 @@
-#include "guard_words.h"
+#include "lock_words.h"
 
 #include <charconv>
 
-namespace parental {
+namespace lock {
 
-std::string guard_hex(std::string_view bytes) {
+std::string words_hex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(bytes.size() * 2);
@@ -15,7 +15,7 @@ std::string guard_hex(std::string_view bytes) {
     return hex;
 }
 
-std::optional<std::string> from_guard_hex(std::string_view hex) {
+std::optional<std::string> from_words_hex(std::string_view hex) {
     if (hex.size() % 2 != 0)
         return std::nullopt;
     std::string bytes;
@@ -30,4 +30,4 @@ std::optional<std::string> from_guard_hex(std::string_view hex) {
     return bytes;
 }
 
-} // namespace parental
+} // namespace lock

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace parental {
+namespace lock {
 
 // True when a stored value is a hash rather than a password kept as plain text.
 bool is_hashed_password(std::string_view stored);
@@ -15,4 +15,4 @@ std::optional<std::string> hash_password(std::string_view password);
 // missing included) is a password kept as plain text and compared byte for byte.
 bool password_matches(std::string_view stored, std::string_view entry);
 
-} // namespace parental
+} // namespace lock

@@ -2,7 +2,7 @@
 
 #include <sodium.h>
 
-namespace parental {
+namespace lock {
 namespace {
 bool sodium_ready() {
     static const bool ready = sodium_init() >= 0;
@@ -34,4 +34,4 @@ bool password_matches(std::string_view stored, std::string_view entry) {
     return crypto_pwhash_str_verify(hashed.c_str(), entry.data(), entry.size()) == 0;
 }
 
-} // namespace parental
+} // namespace lock

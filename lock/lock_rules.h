@@ -1,14 +1,25 @@
-// The lock's rules as plain values, free of widgets and clocks: the program takes them from the
-// settings panel and its play clock, the guard from its own settings and the system's clock.
+// The lock's rules as plain arithmetic over values: the time window, the weekdays, the days.
+// Free of widgets and clocks: the lock's core hands them its settings and its time.
 #pragma once
 
-#include "runtime/clock.h"
-
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace parental {
+namespace lock {
+
+inline constexpr std::int64_t seconds_per_day = 86400;
+
+// A local date and time (weekday 0 = Sunday).
+struct DateTime {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0;
+    int weekday = 0;
+};
+// The local date and time of local seconds since 1970, and the midnight that starts its day.
+DateTime date_time_at(std::int64_t local_seconds);
+std::int64_t day_start_of(std::int64_t local_seconds);
 
 // Where a time box's number stops growing: far past any real hour, yet small enough that
 // hours of it in seconds stay a whole number a long long holds, so a hand-edited file of
@@ -35,11 +46,18 @@ struct PlayTimeSettings {
 };
 
 // Start <= now <= end (whole seconds of the day, both bounds included) on an allowed weekday.
-bool play_allowed_at(const PlayTimeSettings& settings, const rt::LocalDateTime& now);
+bool play_allowed_at(const PlayTimeSettings& settings, const DateTime& now);
 
 // Seconds from `now` until play must end, while it is allowed; none when play goes on past
 // midnight into another allowed day without an end.
-std::optional<long long> seconds_until_end(const PlayTimeSettings& settings,
-                                           const rt::LocalDateTime& now);
+std::optional<long long> seconds_until_end(const PlayTimeSettings& settings, const DateTime& now);
 
-} // namespace parental
+// Whether a refusal for the window can be opened by more minutes today: the window has ended
+// today (not yet begun, or a weekday left unticked, it cannot) and it ends before midnight.
+bool window_ended_today(const PlayTimeSettings& settings, const DateTime& now);
+
+// Minutes the window is open on the day of `date`: none on an unticked weekday or when its
+// start is after its end.
+long long open_minutes_on(const PlayTimeSettings& settings, const DateTime& date);
+
+} // namespace lock

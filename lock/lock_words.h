@@ -1,0 +1,15 @@
+// The words of the lock's protocol that the program and the guard both write: bytes as hex,
+// so that no byte of a name, password or file can end a word or a line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lock {
+
+std::string words_hex(std::string_view bytes);
+// None unless the text is an even number of hex digits.
+std::optional<std::string> from_words_hex(std::string_view hex);
+
+} // namespace lock
