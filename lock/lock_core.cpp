@@ -117,10 +117,13 @@ LockCore::LockCore(std::unique_ptr<LockStore> store, LockTime time, LockConfig c
     // The latest time seen comes first: nothing asks the time before it is taken.
     if (const std::optional<std::string> mark = store_->load_mark())
         time_.take_mark(*mark);
-    settings_ = store_->load_settings();
     // A first start keeps a fresh install's settings, so that there is a file to load next time.
-    if (!store_->settings_kept())
+    if (store_->settings_kept()) {
+        settings_ = store_->load_settings();
+    } else {
+        settings_ = LockSettings(config_.default_password_form);
         store_->save_settings(settings_);
+    }
     pruned_day_ = today_start();
 }
 
@@ -264,7 +267,7 @@ std::string LockCore::refusal(std::uint32_t account, int category) {
     if (day && *day <= 0)
         return "day more";
     if (budget && *budget <= 0)
-        return "budget more";
+        return "budget " + std::to_string(category) + " more";
     return {};
 }
 
@@ -425,7 +428,8 @@ Answer LockCore::play(Connection& connection, std::string_view arguments) {
     entry.day_start = day_start_of(start);
     entry.started_ms = entry.counted_to_ms = time_.awake_ms();
     connection.entry = std::move(entry);
-    return say("OK " + std::to_string(seconds_left(account, counted).value_or(-1)));
+    return say("OK " + std::to_string(seconds_left(account, counted).value_or(-1)) + " " +
+               std::to_string(counted));
 }
 
 Answer LockCore::resume(Connection& connection, std::string_view) {

@@ -31,13 +31,11 @@ std::optional<std::string> ProgramStore::read_settings_file() const {
 }
 
 LockSettings ProgramStore::load_settings() {
-    const std::optional<std::string> file = read_settings_file();
-    if (!file)
-        return LockSettings(default_password_form_);
     // A file without a password value (a hand edit, or one cut short by an older version)
     // keeps the build's default in force rather than opening to an empty entry. Without any
-    // file there is no stored password.
-    return settings_from_ini(*file, default_password_form_);
+    // file everything reads empty or cleared, and there is no stored password.
+    const std::optional<std::string> file = read_settings_file();
+    return settings_from_ini(file.value_or(""), file ? default_password_form_ : std::string());
 }
 
 bool ProgramStore::settings_kept() {

@@ -21,10 +21,10 @@ void resume_media() {
     const std::optional<int> paused_category =
         parental::meter_paused() ? parental::metered_category() : std::nullopt;
     const parental::PlayDecision decision =
-        paused_category ? parental::decide_resume(*paused_category)
+        paused_category ? parental::decide_resume(*paused_category, state.media_entry_name)
                         : parental::decide_play(state.media_entry_category, state.media_entry_name);
     if (decision.outcome != parental::PlayOutcome::Played) {
-        refuse_entry(decision, state.media_entry_name, media.url());
+        refuse_entry(decision);
         return;
     }
     if (!paused_category)

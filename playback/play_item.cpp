@@ -189,15 +189,12 @@ const Player* player_for(const std::string& address) {
 }
 
 void play(std::string address, std::optional<MeteredEntry> entry) {
-    std::string gated = parental::play_time_gate(address);
-    const bool allowed = gated == address;
-    address = std::move(gated);
     // Whatever was being read belongs to the entry before; the buttons keep their states.
     stop_reading_aloud();
     reset_players();
     rt::Window& window = shell::main_window();
     const Player* player = player_for(address);
-    if (entry && allowed) {
+    if (entry) {
         parental::start_meter(entry->category, entry->name, player == nullptr);
         if (!player) {
             playback_state().media_entry_name = std::string(entry->name);

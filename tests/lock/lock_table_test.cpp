@@ -84,7 +84,7 @@ const LockCase cases[] = {
          save(home, {{"start.hour", "10"}, {"end.hour", "24"}, {"end.minute", "0"}, {"end.second", "0"}});
          EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "NO window") << "before the start";
          save(home, {{"start.hour", "9"}});
-         EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 54000") << "9:00:00 itself, to midnight";
+         EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 54000 1") << "9:00:00 itself, to midnight";
      }},
     {"AWeekdayLeftUntickedRefusesAllDay",
      [](LockHome& home) {
@@ -92,43 +92,44 @@ const LockCase cases[] = {
          const int c = home.connect(child);
          EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "NO weekday");
          home.pass(15 * 3600); // Tuesday
-         EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "OK -1");
+         EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "OK -1 1");
      }},
     {"AClosedCategoryRefusesAndANameKeepsItsFirstCategory",
      [](LockHome& home) {
          const int c = home.connect(child);
-         ASSERT_EQ(home.ask(c, play("2", "守株待兔.txt")), "OK -1");
+         ASSERT_EQ(home.ask(c, play("2", "守株待兔.txt")), "OK -1 2");
          save(home, {{"open.2", "0"}});
          EXPECT_EQ(home.ask(c, play("2", "守株待兔.txt")), "NO closed");
          EXPECT_EQ(home.ask(c, play("7", "守株待兔.txt")), "NO closed")
              << "a list of another category in the child's folder";
-         EXPECT_EQ(home.ask(c, play("7", "静夜思.txt")), "OK -1");
+         EXPECT_EQ(home.ask(c, play("7", "静夜思.txt")), "OK -1 7");
+         EXPECT_EQ(home.ask(c, play("1", "静夜思.txt")), "OK -1 7") << "counted as it first was";
      }},
     {"ABudgetEndsItsCategoryAndAGrantCountsFromNow",
      [](LockHome& home) {
          save(home, {{"budget.15", "1"}, {"budget.1", "10"}});
          const int c = home.connect(child);
-         EXPECT_EQ(home.ask(c, play("15", "熊猫.mp4")), "OK 60");
+         EXPECT_EQ(home.ask(c, play("15", "熊猫.mp4")), "OK 60 15");
          EXPECT_EQ(play_on(home, c, 60), "END budget 300") << "five minutes' grace";
-         EXPECT_EQ(home.ask(c, play("15", "熊猫.mp4")), "NO budget more");
-         EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 600") << "another category";
+         EXPECT_EQ(home.ask(c, play("15", "熊猫.mp4")), "NO budget 15 more");
+         EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 600 1") << "another category";
          const int s = home.connect(parent);
          ASSERT_EQ(home.ask(s, "UNLOCK " + hex("246810")), "OK");
          EXPECT_EQ(home.ask(s, "GRANT 15 15 " + std::to_string(child)), "OK");
          EXPECT_EQ(home.ask(s, "LEFT " + std::to_string(child) + " 15"), "OK 900");
          EXPECT_EQ(home.ask(s, "LEFT " + std::to_string(sister) + " 15"), "OK 60");
-         EXPECT_EQ(home.ask(c, play("15", "熊猫.mp4")), "OK 900");
+         EXPECT_EQ(home.ask(c, play("15", "熊猫.mp4")), "OK 900 15");
      }},
     {"TheDaysLimitSpansCategoriesButNotTheParentingTopics",
      [](LockHome& home) {
          save(home, {{"daylimit", "3"}});
          const int c = home.connect(child);
-         ASSERT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 180");
+         ASSERT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 180 1");
          play_on(home, c, 120);
-         ASSERT_EQ(home.ask(c, play("4", "拍手歌.mp3")), "OK 60");
+         ASSERT_EQ(home.ask(c, play("4", "拍手歌.mp3")), "OK 60 4");
          EXPECT_EQ(play_on(home, c, 60), "END day 300");
          EXPECT_EQ(home.ask(c, play("5", "abc.mp3")), "NO day more");
-         EXPECT_EQ(home.ask(c, play("16", "辅食.htm")), "OK -1");
+         EXPECT_EQ(home.ask(c, play("16", "辅食.htm")), "OK -1 16");
          EXPECT_EQ(today_of(home, child, 16), "0");
      }},
     {"AMidnightBetweenTwoReportsSplitsTheEntry",
@@ -136,7 +137,7 @@ const LockCase cases[] = {
          save(home, {{"budget.3", "20"}});
          home.pass(15 * 3600 - 15); // 23:59:45
          const int c = home.connect(child);
-         ASSERT_EQ(home.ask(c, play("3", "夜.mp4")), "OK 1200");
+         ASSERT_EQ(home.ask(c, play("3", "夜.mp4")), "OK 1200 3");
          home.pass(30); // one report before midnight, the next 15 s after it
          EXPECT_EQ(home.ask(c, "REPORT playing"), "OK 1185") << "Tuesday's budget less 15 s";
          EXPECT_EQ(today_of(home, child, 3), "15");
@@ -148,7 +149,7 @@ const LockCase cases[] = {
     {"PausedMediaCountsNothingButSilenceCountsAsPlay",
      [](LockHome& home) {
          const int c = home.connect(child);
-         ASSERT_EQ(home.ask(c, play("4", "歌.mp3")), "OK -1");
+         ASSERT_EQ(home.ask(c, play("4", "歌.mp3")), "OK -1 4");
          play_on(home, c, 60);
          play_on(home, c, 600, "paused");
          home.ask(c, "REPORT playing");
@@ -164,11 +165,11 @@ const LockCase cases[] = {
      [](LockHome& home) {
          save(home, {{"budget.4", "10"}});
          const int player = home.connect(child);
-         ASSERT_EQ(home.ask(player, play("4", "歌.mp3")), "OK 600");
+         ASSERT_EQ(home.ask(player, play("4", "歌.mp3")), "OK 600 4");
          const int other = home.connect(child);
          EXPECT_EQ(home.ask(other, "STOP"), "OK");
          EXPECT_EQ(home.ask(other, "REPORT paused"), "NO none");
-         EXPECT_EQ(home.ask(other, play("16", "辅食.htm")), "OK -1");
+         EXPECT_EQ(home.ask(other, play("16", "辅食.htm")), "OK -1 16");
          home.pass(120);
          EXPECT_EQ(home.ask(player, "REPORT playing"), "OK 480");
          EXPECT_EQ(today_of(home, child, 4), "120");
@@ -177,7 +178,7 @@ const LockCase cases[] = {
      [](LockHome& home) {
          save(home, {{"budget.1", "10"}});
          const int c = home.connect(child);
-         ASSERT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 600");
+         ASSERT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 600 1");
          home.pass(60);
          home.sleep(3600); // the lid closed
          home.pass(60);
@@ -201,12 +202,12 @@ const LockCase cases[] = {
      [](LockHome& home) {
          save(home, {{"budget.1", "10"}});
          const int c = home.connect(child);
-         ASSERT_EQ(home.ask(c, play("4", "歌.mp3")), "OK -1"); // the record is there
+         ASSERT_EQ(home.ask(c, play("4", "歌.mp3")), "OK -1 4"); // the record is there
          sqlite3* holder = nullptr;
          ASSERT_EQ(sqlite3_open(home.record_path().c_str(), &holder), SQLITE_OK);
          ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
          EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "NO record");
-         EXPECT_EQ(home.ask(c, play("4", "拍手歌.mp3")), "OK -1") << "a category without limits";
+         EXPECT_EQ(home.ask(c, play("4", "拍手歌.mp3")), "OK -1 4") << "a category without limits";
          sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
          sqlite3_close(holder);
      }},
@@ -214,23 +215,23 @@ const LockCase cases[] = {
      [](LockHome& home) {
          save(home, {{"budget.4", "1"}});
          const int other = home.connect(sister);
-         ASSERT_EQ(home.ask(other, play("16", "小星星.mp3")), "OK -1");
+         ASSERT_EQ(home.ask(other, play("16", "小星星.mp3")), "OK -1 16");
          const int c = home.connect(child);
-         EXPECT_EQ(home.ask(c, play("4", "小星星.mp3")), "OK 60") << "the sister's claim decided";
+         EXPECT_EQ(home.ask(c, play("4", "小星星.mp3")), "OK 60 4") << "the sister's claim decided";
          play_on(home, c, 60);
-         EXPECT_EQ(home.ask(c, play("4", "拍手歌.mp3")), "NO budget more");
-         EXPECT_EQ(home.ask(other, play("4", "拍手歌.mp3")), "OK 60");
+         EXPECT_EQ(home.ask(c, play("4", "拍手歌.mp3")), "NO budget 4 more");
+         EXPECT_EQ(home.ask(other, play("4", "拍手歌.mp3")), "OK 60 4");
      }},
     {"WhatHasNoEndStopsAfterTheGraceAndMediaPlaysOutItsLength",
      [](LockHome& home) {
          save(home, {{"budget.10", "1"}, {"budget.4", "1"}, {"grace", "2"}});
          const int game = home.connect(child);
-         ASSERT_EQ(home.ask(game, play("10", "拼图.swf")), "OK 60");
+         ASSERT_EQ(home.ask(game, play("10", "拼图.swf")), "OK 60 10");
          EXPECT_EQ(play_on(home, game, 60), "END budget 120") << "let finish: the grace";
          EXPECT_EQ(play_on(home, game, 110), "END budget 10");
          EXPECT_EQ(play_on(home, game, 10), "STOP budget");
          const int song = home.connect(sister);
-         ASSERT_EQ(home.ask(song, play("4", "歌.mp3")), "OK 60");
+         ASSERT_EQ(home.ask(song, play("4", "歌.mp3")), "OK 60 4");
          home.pass(50);
          EXPECT_EQ(home.ask(song, "REPORT playing 30"), "OK 10");
          home.pass(10);
@@ -246,7 +247,7 @@ const LockCase cases[] = {
      [](LockHome& home) {
          save(home, {{"budget.1", "10"}, {"warning", "2"}});
          const int c = home.connect(child);
-         ASSERT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 600");
+         ASSERT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 600 1");
          EXPECT_EQ(play_on(home, c, 470), "OK 130");
          EXPECT_EQ(play_on(home, c, 10), "WARN 120");
      }},
@@ -254,11 +255,11 @@ const LockCase cases[] = {
      [](LockHome& home) {
          const int c = home.connect(child);
          for (int at_once = 0; at_once < 5; ++at_once)
-             ASSERT_EQ(home.ask(c, play("1", "第" + std::to_string(at_once) + "集")), "OK -1");
+             ASSERT_EQ(home.ask(c, play("1", "第" + std::to_string(at_once) + "集")), "OK -1 1");
          EXPECT_EQ(home.ask(c, play("1", "第6集")), "NO rate");
-         EXPECT_EQ(home.ask(home.connect(sister), play("1", "第6集")), "OK -1") << "another child";
+         EXPECT_EQ(home.ask(home.connect(sister), play("1", "第6集")), "OK -1 1") << "another child";
          home.pass(1);
-         EXPECT_EQ(home.ask(c, play("1", "第6集")), "OK -1");
+         EXPECT_EQ(home.ask(c, play("1", "第6集")), "OK -1 1");
          EXPECT_EQ(home.ask(c, play("1", std::string(250, 'a') + "123456")), "NO bad");
          const int s = home.connect(parent);
          ASSERT_EQ(home.ask(s, "UNLOCK " + hex("907184")), "OK");

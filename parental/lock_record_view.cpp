@@ -1,23 +1,22 @@
-#include "guard_record_view.h"
+#include "lock_record_view.h"
 
-#include "guard_link.h"
+#include "lock/lock_words.h"
+#include "lock_link.h"
 #include "runtime/text.h"
 
 #include <charconv>
 #include <pwd.h>
-#include <sstream>
-#include <unistd.h>
 
 namespace parental {
 namespace {
 
-// Rows a request asks for: the guard's own bound on one reply.
+// Rows a request asks for: the lock's own bound on one reply.
 constexpr int rows_a_page = 100;
 
 std::optional<std::int64_t> number_of(std::string_view text) {
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
 }
@@ -37,24 +36,33 @@ std::string account_word(const AccountChoice& account) {
     return account ? std::to_string(*account) : "all";
 }
 
-// The words after "OK" of the guard's reply; none for any other reply.
+// The words after "OK" of the lock's reply; none for any other reply.
 std::optional<std::string> ok_words(const std::string& request) {
-    const std::optional<std::string> reply = ask_guard(request);
+    const std::optional<std::string> reply = ask_lock(request);
     if (!reply || (*reply != "OK" && !reply->starts_with("OK ")))
         return std::nullopt;
     return reply->size() > 3 ? reply->substr(3) : std::string();
 }
 
-// One page of rows, newest first; the rows the guard wrote as "id account start seconds
-// category outcome name-hex" lines.
-std::optional<std::vector<std::pair<std::int64_t, AccountEntry>>>
-rows_page(const AccountChoice& account, std::int64_t before, int count) {
+std::optional<std::vector<std::int64_t>> figures_of(std::string_view text) {
+    std::vector<std::int64_t> seconds;
+    for (std::string_view figure : split(text, ','))
+        seconds.push_back(number_of(figure).value_or(0));
+    if (seconds.size() != static_cast<size_t>(lock::category_slots))
+        return std::nullopt;
+    return seconds;
+}
+
+// One page of rows, newest first, as the lock writes them: "id account start seconds category
+// outcome name-hex" lines.
+std::optional<std::vector<lock::RecordRow>> rows_page(const AccountChoice& account,
+                                                      std::int64_t before, int count) {
     const auto words = ok_words("ROWS " + account_word(account) + " " + std::to_string(before) +
                                 " " + std::to_string(count));
-    const auto text = words ? from_guard_hex(*words) : std::nullopt;
+    const auto text = words ? lock::from_words_hex(*words) : std::nullopt;
     if (!text)
         return std::nullopt;
-    std::vector<std::pair<std::int64_t, AccountEntry>> rows;
+    std::vector<lock::RecordRow> rows;
     for (std::string_view line : split(*text, '\n')) {
         if (line.empty())
             continue;
@@ -68,19 +76,19 @@ rows_page(const AccountChoice& account, std::int64_t before, int count) {
                 return std::nullopt;
             numbers[i] = *number;
         }
-        const auto name = from_guard_hex(fields[6]);
+        const auto name = lock::from_words_hex(fields[6]);
         if (!name)
             return std::nullopt;
-        PlayEntry entry{numbers[2], numbers[3], static_cast<int>(numbers[4]), *name,
-                        static_cast<PlayOutcome>(numbers[5])};
-        rows.push_back({numbers[0], {static_cast<std::uint32_t>(numbers[1]), std::move(entry)}});
+        rows.push_back({numbers[0], static_cast<std::uint32_t>(numbers[1]), numbers[2], numbers[3],
+                        static_cast<int>(numbers[4]), static_cast<lock::Outcome>(numbers[5]),
+                        *name});
     }
     return rows;
 }
 
 } // namespace
 
-std::optional<std::vector<std::uint32_t>> guard_accounts() {
+std::optional<std::vector<std::uint32_t>> lock_accounts() {
     const auto words = ok_words("ACCOUNTS");
     if (!words)
         return std::nullopt;
@@ -91,28 +99,26 @@ std::optional<std::vector<std::uint32_t>> guard_accounts() {
     return accounts;
 }
 
-std::optional<std::vector<std::vector<std::int64_t>>> guard_seconds_by_day(AccountChoice account,
-                                                                           int days) {
+std::optional<std::vector<std::vector<std::int64_t>>> lock_seconds_by_day(AccountChoice account,
+                                                                          int days) {
     const auto words = ok_words("DAYS " + account_word(account) + " " + std::to_string(days));
     if (!words)
         return std::nullopt;
     std::vector<std::vector<std::int64_t>> by_day;
     for (std::string_view day : split(*words, ' ')) {
-        std::vector<std::int64_t> seconds;
-        for (std::string_view figure : split(day, ','))
-            seconds.push_back(number_of(figure).value_or(0));
-        if (seconds.size() != 17)
+        auto seconds = figures_of(day);
+        if (!seconds)
             return std::nullopt;
-        by_day.push_back(std::move(seconds));
+        by_day.push_back(std::move(*seconds));
     }
     if (by_day.size() != static_cast<size_t>(days))
         return std::nullopt;
     return by_day;
 }
 
-std::optional<std::vector<AccountEntry>> guard_rows(AccountChoice account,
-                                                    std::optional<int> count) {
-    std::vector<AccountEntry> rows;
+std::optional<std::vector<lock::RecordRow>> lock_rows(AccountChoice account,
+                                                      std::optional<int> count) {
+    std::vector<lock::RecordRow> rows;
     std::int64_t before = 0;
     while (!count || static_cast<int>(rows.size()) < *count) {
         const int asked =
@@ -120,9 +126,9 @@ std::optional<std::vector<AccountEntry>> guard_rows(AccountChoice account,
         const auto page = rows_page(account, before, asked);
         if (!page)
             return std::nullopt;
-        for (const auto& [id, row] : *page) {
+        for (const lock::RecordRow& row : *page) {
             rows.push_back(row);
-            before = id;
+            before = row.id;
         }
         if (static_cast<int>(page->size()) < asked || before <= 1)
             break;
@@ -130,24 +136,37 @@ std::optional<std::vector<AccountEntry>> guard_rows(AccountChoice account,
     return rows;
 }
 
-std::optional<std::vector<RecordNote>> guard_notes(int count) {
+std::optional<std::vector<lock::RecordNote>> lock_notes(int count) {
     const auto words = ok_words("NOTES " + std::to_string(count));
     if (!words)
         return std::nullopt;
-    std::vector<RecordNote> notes;
+    std::vector<lock::RecordNote> notes;
     for (std::string_view note : split(*words, ' ')) {
         const std::vector<std::string_view> fields = split(note, ',');
-        if (fields.size() != 3)
+        if (fields.size() != 4)
             continue;
         const auto at = number_of(fields[0]), kind = number_of(fields[1]),
-                   amount = number_of(fields[2]);
-        if (at && kind && amount)
-            notes.push_back({*at, static_cast<NoteKind>(*kind), *amount});
+                   amount = number_of(fields[2]), account = number_of(fields[3]);
+        if (at && kind && amount && account)
+            notes.push_back({*at, static_cast<lock::NoteKind>(*kind), *amount,
+                             static_cast<std::uint32_t>(*account)});
     }
     return notes;
 }
 
-std::optional<SecondsLeft> guard_seconds_left(std::uint32_t account, int category) {
+std::optional<LockToday> lock_today() {
+    const auto words = ok_words("TODAY");
+    if (!words)
+        return std::nullopt;
+    const std::vector<std::string_view> parts = split(*words, ' ');
+    const auto day = parts.size() == 2 ? number_of(parts[0]) : std::nullopt;
+    auto seconds = parts.size() == 2 ? figures_of(parts[1]) : std::nullopt;
+    if (!day || !seconds)
+        return std::nullopt;
+    return LockToday{*day, std::move(*seconds)};
+}
+
+std::optional<SecondsLeft> lock_seconds_left(std::uint32_t account, int category) {
     const auto words = ok_words("LEFT " + std::to_string(account) + " " + std::to_string(category));
     if (!words)
         return std::nullopt;
@@ -159,9 +178,13 @@ std::optional<SecondsLeft> guard_seconds_left(std::uint32_t account, int categor
     return SecondsLeft{*seconds};
 }
 
-bool guard_grant(std::uint32_t account, int category, int minutes) {
-    return ask_guard("GRANT " + std::to_string(category) + " " + std::to_string(minutes) + " " +
-                     std::to_string(account)) == std::optional<std::string>("OK");
+bool lock_grant(std::uint32_t account, int category, int minutes) {
+    return ask_lock("GRANT " + std::to_string(category) + " " + std::to_string(minutes) + " " +
+                    std::to_string(account)) == "OK";
+}
+
+std::optional<std::string> lock_record_state() {
+    return ok_words("RECORD");
 }
 
 std::string account_name(std::uint32_t account) {
