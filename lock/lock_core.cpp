@@ -13,6 +13,8 @@ namespace lock {
 namespace {
 
 constexpr std::int64_t mark_interval_ms = 5 * 60 * 1000;
+// The program reports what plays every two seconds.
+constexpr std::int64_t media_end_margin_ms = 2000;
 
 std::optional<std::int64_t> whole(std::string_view text) {
     std::int64_t value = 0;
@@ -211,12 +213,23 @@ bool LockCore::take_new_entry(std::uint32_t account) {
 std::vector<std::int64_t> LockCore::counted_today(std::uint32_t account) {
     const std::int64_t day = today_start();
     std::vector<std::int64_t> seconds = store_->record().seconds_since(account, day);
-    if (config_.tally_account == account && tally_day_ == day) {
-        const std::vector<std::int64_t>& tally = tally_ms_[account];
+    if (config_.tally_account == account) {
+        const std::vector<std::int64_t>& tally = tally_for(account, day);
         for (size_t category = 0; category < seconds.size() && category < tally.size(); ++category)
             seconds[category] = std::max(seconds[category], tally[category] / 1000);
     }
     return seconds;
+}
+
+std::vector<std::int64_t>& LockCore::tally_for(std::uint32_t account, std::int64_t day) {
+    std::vector<std::int64_t>& tally = tally_ms_[account];
+    if (tally_day_ != day || tally.size() != static_cast<size_t>(category_slots)) {
+        tally_day_ = day;
+        tally = store_->kept_tally(day);
+        for (std::int64_t& figure : tally)
+            figure *= 1000;
+    }
+    return tally;
 }
 
 PlayTimeSettings LockCore::play_time_today(std::uint32_t account) {
@@ -300,17 +313,8 @@ void LockCore::advance(std::uint32_t account, Entry& entry) {
     const std::int64_t today = day_start_of(local);
     LockRecord& record = store_->record();
     auto tally = [&](std::int64_t day, std::int64_t played_ms) {
-        if (config_.tally_account != account || played_ms == 0)
-            return;
-        if (tally_day_ != day) {
-            // The day's first count: what the store kept for it (a restart within the day).
-            tally_day_ = day;
-            std::vector<std::int64_t> kept = store_->kept_tally(day);
-            for (std::int64_t& figure : kept)
-                figure *= 1000;
-            tally_ms_[account] = std::move(kept);
-        }
-        tally_ms_[account].at(static_cast<size_t>(entry.category)) += played_ms;
+        if (config_.tally_account == account && played_ms != 0)
+            tally_for(account, day).at(static_cast<size_t>(entry.category)) += played_ms;
     };
     if (today > entry.day_start) {
         // Past midnight: the day before keeps what played before it, and a row of the new
@@ -376,9 +380,11 @@ std::string LockCore::end_state(std::uint32_t account, Entry& entry) {
         const std::int64_t grace_ms = settings_.number(grace_minutes) * 60'000LL;
         std::int64_t due_in_ms = grace_ms;
         if (!settings_.flag(stop_at_end)) {
+            // A report's time more, so that media at its own end ends itself unstopped.
             if (entry.media_left_ms)
                 due_in_ms = std::max<std::int64_t>(
-                    *entry.media_left_ms - (now_ms - entry.media_left_at_ms), 0);
+                                *entry.media_left_ms - (now_ms - entry.media_left_at_ms), 0) +
+                            media_end_margin_ms;
             else
                 due_in_ms = std::max<std::int64_t>(grace_ms, 60'000);
         }
@@ -471,8 +477,9 @@ Answer LockCore::stop(Connection& connection, std::string_view arguments) {
     if (arguments == "failed" && entry.row &&
         time_.awake_ms() - entry.started_ms <= could_not_play_within_ms) {
         store_->record().set_outcome(entry.row, Outcome::CouldNotPlay);
-        if (config_.tally_account == connection.account && tally_day_ == entry.day_start)
-            tally_ms_[connection.account].at(static_cast<size_t>(entry.category)) -= entry.counted_ms;
+        if (config_.tally_account == connection.account)
+            tally_for(connection.account, entry.day_start).at(static_cast<size_t>(entry.category)) -=
+                entry.counted_ms;
     }
     connection.entry.reset();
     return say("OK");
@@ -496,10 +503,10 @@ Answer LockCore::record_state(Connection& connection, std::string_view) {
     // behind the lock's back (the larger figure counts all the same). The record is written
     // at every count, the tally every few minutes: a tally ahead by more than a minute is no
     // lag but a loss.
-    if (config_.tally_account == connection.account && tally_day_ == today_start()) {
+    if (config_.tally_account == connection.account) {
         const std::vector<std::int64_t> recorded =
             record.seconds_since(connection.account, today_start());
-        const std::vector<std::int64_t>& tally = tally_ms_[connection.account];
+        const std::vector<std::int64_t>& tally = tally_for(connection.account, today_start());
         for (size_t category = 0; category < recorded.size() && category < tally.size(); ++category)
             if (tally[category] / 1000 > recorded[category] + 60)
                 return say("OK changed");
@@ -826,11 +833,11 @@ void LockCore::keep_time() {
     mark_written_ms_ = time_.boot_ms();
     mark_written_day_ = today;
     std::vector<std::int64_t> figures(category_slots, 0);
-    if (config_.tally_account && tally_day_ == today)
+    if (config_.tally_account) {
+        const std::vector<std::int64_t>& tally = tally_for(*config_.tally_account, today);
         for (size_t category = 0; category < figures.size(); ++category)
-            figures[category] = tally_ms_[*config_.tally_account].at(category) / 1000;
-    else if (config_.tally_account)
-        figures = store_->kept_tally(today);
+            figures[category] = tally.at(category) / 1000;
+    }
     store_->save_time(time_.mark(), std::to_string(today) + ":" + figures_text(figures));
 }
 

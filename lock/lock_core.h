@@ -31,7 +31,7 @@ inline constexpr int day_limit_grant = -1;
 inline constexpr int most_rows = 100;
 inline constexpr size_t longest_name = 255;
 // New entries an account may start: this many at once, then one a second.
-inline constexpr int entries_at_once = 5;
+inline constexpr int entries_at_once = 10;
 // An entry said to have failed this soon after it started counts no time; later, its time
 // was play.
 inline constexpr std::int64_t could_not_play_within_ms = 30'000;
@@ -165,6 +165,9 @@ class LockCore {
     // Today's seconds per category: the record's, or the store's tally where that is more.
     std::vector<std::int64_t> counted_today(std::uint32_t account);
     int counted_category(std::uint32_t account, int claimed, std::string_view name);
+    // The tally account's milliseconds of the day per category, taken from the store at the
+    // day's first look (a restart within the day keeps what was counted before it).
+    std::vector<std::int64_t>& tally_for(std::uint32_t account, std::int64_t day);
     // Counts the entry on to now; splits it at midnight.
     void advance(std::uint32_t account, Entry& entry);
     // The end of what plays: the warning, the end and the stop, as the parent chose.

@@ -292,7 +292,7 @@ std::vector<std::int64_t> LockRecord::seconds_since(std::uint32_t account, std::
 
 std::optional<int> LockRecord::first_category(std::uint32_t account, std::string_view name) {
     Statement first(database(false), "SELECT category FROM plays WHERE account = ? AND name = ?"
-                                     " AND category > 0 ORDER BY id LIMIT 1;");
+                                     " AND category > 0 AND outcome = 0 ORDER BY id LIMIT 1;");
     first.bind(1, account).bind_text(2, rt::gbk_to_utf8(name));
     if (!first.step())
         return std::nullopt;

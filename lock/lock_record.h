@@ -84,7 +84,8 @@ class LockRecord {
     bool set_outcome(std::int64_t row, Outcome outcome); // its seconds become 0
     // Seconds played per category (0-16) by the account since `day_start`, as written.
     std::vector<std::int64_t> seconds_since(std::uint32_t account, std::int64_t day_start);
-    // The category (not 0) the account's record first counted the name for.
+    // The category (not 0) the account's record first counted the name for, as it played: a
+    // refusal teaches nothing.
     std::optional<int> first_category(std::uint32_t account, std::string_view name);
 
     bool grant(std::uint32_t account, std::int64_t day_start, int slot, int minutes);

@@ -235,10 +235,11 @@ const LockCase cases[] = {
          home.pass(50);
          EXPECT_EQ(home.ask(song, "REPORT playing 30"), "OK 10");
          home.pass(10);
-         EXPECT_EQ(home.ask(song, "REPORT playing 20"), "END budget 20") << "what it has left";
+         EXPECT_EQ(home.ask(song, "REPORT playing 20"), "END budget 22")
+             << "what it has left, and a report's time for its own end";
          home.pass(10);
-         EXPECT_EQ(home.ask(song, "REPORT playing 999"), "END budget 10") << "seeking back";
-         home.pass(10);
+         EXPECT_EQ(home.ask(song, "REPORT playing 999"), "END budget 12") << "seeking back";
+         home.pass(12);
          EXPECT_EQ(home.ask(song, "REPORT playing 999"), "STOP budget");
          save(home, {{"stop", "1"}, {"grace", "0"}});
          EXPECT_EQ(home.ask(game, "REPORT playing"), "STOP budget");
@@ -254,18 +255,18 @@ const LockCase cases[] = {
     {"NewEntriesPastTheirRateAreRefusedAndNotRecorded",
      [](LockHome& home) {
          const int c = home.connect(child);
-         for (int at_once = 0; at_once < 5; ++at_once)
+         for (int at_once = 0; at_once < 10; ++at_once)
              ASSERT_EQ(home.ask(c, play("1", "第" + std::to_string(at_once) + "集")), "OK -1 1");
-         EXPECT_EQ(home.ask(c, play("1", "第6集")), "NO rate");
-         EXPECT_EQ(home.ask(home.connect(sister), play("1", "第6集")), "OK -1 1") << "another child";
+         EXPECT_EQ(home.ask(c, play("1", "第11集")), "NO rate");
+         EXPECT_EQ(home.ask(home.connect(sister), play("1", "第11集")), "OK -1 1") << "another child";
          home.pass(1);
-         EXPECT_EQ(home.ask(c, play("1", "第6集")), "OK -1 1");
+         EXPECT_EQ(home.ask(c, play("1", "第11集")), "OK -1 1");
          EXPECT_EQ(home.ask(c, play("1", std::string(250, 'a') + "123456")), "NO bad");
          const int s = home.connect(parent);
          ASSERT_EQ(home.ask(s, "UNLOCK " + hex("907184")), "OK");
          const std::string rows = home.ask(s, "ROWS " + std::to_string(child) + " 0 100");
          const std::string text = lock::from_words_hex(rows.substr(3)).value_or("?");
-         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
+         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11) << text;
          EXPECT_NE(home.ask(s, "NOTES 10").find(",3,1," + std::to_string(child)), std::string::npos);
      }},
     {"WrongPasswordsWaitLongerUpToFifteenMinutesAcrossRestarts",

@@ -61,4 +61,12 @@ long long lock_seconds_today(int category) {
     return today ? today->seconds.at(static_cast<size_t>(category)) : -1;
 }
 
+std::optional<long long> lock_seconds_left(int category) {
+    unlock();
+    const auto left = parental::lock_seconds_left(rt::this_account(), category);
+    parental::ask_lock("LOCK");
+    EXPECT_TRUE(left) << "the lock did not say";
+    return left ? left->seconds : std::nullopt;
+}
+
 } // namespace testsupport

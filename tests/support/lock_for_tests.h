@@ -2,6 +2,7 @@
 // panel's controls show saved as the panel saves them, in a session of the parent's.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,8 @@ struct LockRow {
 std::vector<LockRow> lock_rows();
 // Today's seconds of a category, as the lock counts them.
 long long lock_seconds_today(int category);
+// What the program's account may still play of a category today by its budget and the day's
+// limit (below 0: over them), asked in a session of the parent's; none for no limit.
+std::optional<long long> lock_seconds_left(int category);
 
 } // namespace testsupport
