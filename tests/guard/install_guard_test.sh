@@ -210,6 +210,8 @@ $state_dir 700
 EOF
     inside test -x /etc/init.d/lanmei-guard || fail "no init script"
     inside sh -c 'ls /etc/rc2.d/S*lanmei-guard' >/dev/null || fail "the init script is not enabled"
+    inside test -L /etc/systemd/system/multi-user.target.wants/lanmei-guard.service ||
+        fail "the unit is not enabled"
     step 0 setpriv --reuid=child --regid=child --clear-groups /usr/local/bin/guard-greeter \
         /run/lanmei-guard/guard.sock
     said_has "OK "
