@@ -155,13 +155,14 @@ inside setpriv --reuid=child --regid=child --clear-groups \
     sh -c "mkdir -p ${child_settings%/*} && : >$child_settings"
 
 # Runs a command inside, with its output in the test's log, and fails when its exit is not the
-# one expected.
+# one expected (124 when it did not end in time).
+step_deadline_s=60
 step() {
     local expected_exit=$1
     shift
     echo "# $*"
     local exit_code=0
-    inside "$@" >"$work/said" 2>&1 || exit_code=$?
+    inside timeout "$step_deadline_s" "$@" >"$work/said" 2>&1 || exit_code=$?
     sed 's/^/  /' "$work/said"
     [ "$exit_code" -eq "$expected_exit" ] || fail "$* exited $exit_code, not $expected_exit"
 }
