@@ -1,8 +1,9 @@
 // Greets the parents' guard on its socket as the player does and prints the guard's answer: the
 // install tests run it as a child's account inside the system the guard was installed into.
-//   guard_greeter SOCKET
+//   guard_greeter SOCKET [REQUEST EXPECTED]
 // A guard that speaks another version of the protocol says so ("NO version N"), and is greeted
-// again in that one. Exits 0 when the guard answered "OK <version>".
+// again in that one. Exits 0 when the guard answered "OK <version>", and, with a request, when
+// its answer to it begins with EXPECTED (printed after the greeting's).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,8 +38,8 @@ std::optional<std::string> ask(int fd, const std::string& request) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: guard_greeter SOCKET\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: guard_greeter SOCKET [REQUEST EXPECTED]\n");
         return 2;
     }
     sockaddr_un address{};
@@ -55,11 +56,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::optional<std::string> reply = ask(fd, "LANMEI-GUARD 1");
+    std::optional<std::string> reply = ask(fd, "LANMEI-GUARD 2");
     const std::string other_version = "NO version ";
     if (reply && reply->starts_with(other_version))
         reply = ask(fd, "LANMEI-GUARD " + reply->substr(other_version.size()));
-    close(fd);
     std::printf("%s\n", reply ? reply->c_str() : "(no answer)");
-    return reply && reply->starts_with("OK ") ? 0 : 1;
+    bool answered = reply && reply->starts_with("OK ");
+    if (answered && argc == 4) {
+        const std::optional<std::string> answer = ask(fd, argv[2]);
+        std::printf("%s\n", answer ? answer->c_str() : "(no answer)");
+        answered = answer && answer->starts_with(argv[3]);
+    }
+    close(fd);
+    return answered ? 0 : 1;
 }

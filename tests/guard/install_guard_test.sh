@@ -242,7 +242,8 @@ check_nothing_left() {
 
 script=/source/scripts/install-guard.sh
 # Without systemd the installing parent's settings are found through sudo; with systemd the
-# file is named. Today's guard may not take them yet: that is a warning, never a failure.
+# file is named. The child's settings file is empty: every category reads closed once the guard
+# took it, where a guard of its own defaults opens them.
 if [ "$mode" = with-systemd ]; then
     script_install=("$script" --import "$child_settings" /build)
 else
@@ -254,11 +255,17 @@ for installer in script package; do
     if [ "$installer" = script ]; then
         step 0 "${script_install[@]}"
         said_has "Handing the parents' guard the settings in $child_settings"
+        said_has "The guard keeps the settings of $child_settings now"
+        expected_play="NO closed"
     else
         step 0 dpkg --install /root/guard-package.deb
+        expected_play="OK "
     fi
     said_has "The parents' guard runs"
     check_guard_serves
+    # A play request of the child's, "PLAY 1 a": what the guard's settings say.
+    step 0 setpriv --reuid=child --regid=child --clear-groups /usr/local/bin/guard-greeter \
+        /run/lanmei-guard/guard.sock "PLAY 1 61" "$expected_play"
 
     pid=$(guard_pid)
     step 0 /etc/init.d/lanmei-guard restart
