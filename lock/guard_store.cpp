@@ -45,8 +45,8 @@ GuardStore::GuardStore(std::string state_dir, std::string default_password_form,
 
 GuardStore::Kept GuardStore::read() const {
     Kept kept{LockSettings(default_password_form_), false, {}};
-    const std::optional<std::string> text = rt::read_native_file(state_dir_ + "/settings");
-    std::string_view rest = text.value_or("");
+    const std::string text = rt::read_native_file(state_dir_ + "/settings").value_or("");
+    std::string_view rest = text;
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
