@@ -63,9 +63,12 @@ Home& home() {
         char pattern[] = "/tmp/lock-benchmark-XXXXXX";
         home.folder = mkdtemp(pattern);
         write_a_year((home.folder / "播放记录.db").string());
-        const lock::LockClocks lock_clocks{
-            [] { return lock::WallReading{clocks.utc, 0}; }, [] { return clocks.awake_ms; },
-            [] { return clocks.awake_ms; }, [] { return std::string("boot"); }};
+        const lock::LockClocks lock_clocks{[] {
+                                               return lock::WallReading{clocks.utc, 0};
+                                           },
+                                           [] { return clocks.awake_ms; },
+                                           [] { return clocks.awake_ms; },
+                                           [] { return std::string("boot"); }};
         lock::LockConfig config;
         config.default_password = "907184";
         config.default_password_form = "907184";

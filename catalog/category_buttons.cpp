@@ -66,7 +66,7 @@ void mark_category_buttons() {
     // A closed category's button looks closed (faded); pressed, it still says why.
     for (const shell::TopCategory& category : shell::top_categories()) {
         const int flag = category.number == shell::parenting_button_number ? shell::parenting_flag
-                                                                            : category.number;
+                                                                           : category.number;
         shell::main_window().control(button_name(category.number)).set_faded(!category_open(flag));
     }
 }

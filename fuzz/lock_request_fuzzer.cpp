@@ -27,7 +27,9 @@ lock::LockCore& core() {
         config.administrators_allowed = false;
         config.tally_account = 1000;
         const lock::LockClocks clocks{
-            [] { return lock::WallReading{1'797'210'000 + awake_ms / 1000, 28800}; },
+            [] {
+                return lock::WallReading{1'797'210'000 + awake_ms / 1000, 28800};
+            },
             [] { return awake_ms; }, [] { return awake_ms; }, [] { return std::string("boot"); }};
         return std::make_unique<lock::LockCore>(
             std::make_unique<lock::ProgramStore>(folder, 1000, "907184",

@@ -162,10 +162,11 @@ int administer(const Options& options, const lock::LockClocks& clocks) {
         // No guard answers: its state folder takes the request as the guard itself would.
         mkdir(options.state_dir.c_str(), 0700);
         {
-            lock::LockCore core(std::make_unique<lock::GuardStore>(
-                                    options.state_dir, guard_config().default_password_form,
-                                    [&clocks] { return lock::LockTime(clocks, true).local_seconds(); }),
-                                lock::LockTime(clocks, true), guard_config());
+            lock::LockCore core(
+                std::make_unique<lock::GuardStore>(
+                    options.state_dir, guard_config().default_password_form,
+                    [&clocks] { return lock::LockTime(clocks, true).local_seconds(); }),
+                lock::LockTime(clocks, true), guard_config());
             const lock::ConnectionId administrator = core.open_connection(0);
             core.ask(administrator, "LANMEI-GUARD " + std::to_string(lock::protocol_version));
             reply = core.ask(administrator, request);
@@ -210,8 +211,8 @@ int serve_lock(const Options& options, const lock::LockClocks& clocks, const Ser
                             [&clocks] { return lock::LockTime(clocks, true).local_seconds(); }),
                         std::move(time), guard_config());
     if (!serve(core, options.socket_path, limits, stop_requested)) {
-        std::fprintf(stderr, "lanmei-guard: cannot listen on %s: %s\n",
-                     options.socket_path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "lanmei-guard: cannot listen on %s: %s\n", options.socket_path.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     return 0;

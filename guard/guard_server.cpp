@@ -131,7 +131,8 @@ bool serve(lock::LockCore& core, const std::string& socket_path, const ServerLim
     while (!stop) {
         std::vector<pollfd> watched{{listener, POLLIN, 0}, {passwords.ready_fd(), POLLIN, 0}};
         for (const Client& client : clients)
-            watched.push_back({client.fd, static_cast<short>(client.waiting_for_password ? 0 : POLLIN), 0});
+            watched.push_back(
+                {client.fd, static_cast<short>(client.waiting_for_password ? 0 : POLLIN), 0});
         poll(watched.data(), watched.size(), 500);
         const std::int64_t now = now_ms();
         // Clients accepted below were not polled: they have no events in `watched` yet.
@@ -192,7 +193,8 @@ bool serve(lock::LockCore& core, const std::string& socket_path, const ServerLim
             keep = keep && answer_lines(client, now);
             // A line longer than the limit, one dribbled too slowly, or a silent connection
             // with nothing playing (what plays counts on through silence).
-            const bool partial = !client.pending.empty() && client.pending.find('\n') == std::string::npos;
+            const bool partial =
+                !client.pending.empty() && client.pending.find('\n') == std::string::npos;
             if (client.pending.size() >= longest_line(client) ||
                 (partial && !client.waiting_for_password &&
                  now - client.line_started_ms > limits.partial_line_ms) ||

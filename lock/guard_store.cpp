@@ -17,7 +17,8 @@ bool take_first_version_line(LockSettings& settings, std::string_view word,
         if (one == std::string_view::npos || one == two)
             return false;
         return settings.set(first, value.substr(0, one)) &&
-               settings.set(static_cast<Setting>(first + 1), value.substr(one + 1, two - one - 1)) &&
+               settings.set(static_cast<Setting>(first + 1),
+                            value.substr(one + 1, two - one - 1)) &&
                settings.set(static_cast<Setting>(first + 2), value.substr(two + 1));
     }
     if (word == "weekdays" && value.size() == 7) {

@@ -307,7 +307,8 @@ int LockCore::counted_category(std::uint32_t account, int claimed, std::string_v
 
 void LockCore::advance(std::uint32_t account, Entry& entry) {
     const std::int64_t now = time_.awake_ms();
-    const std::int64_t gained = entry.paused ? 0 : std::max<std::int64_t>(now - entry.counted_to_ms, 0);
+    const std::int64_t gained =
+        entry.paused ? 0 : std::max<std::int64_t>(now - entry.counted_to_ms, 0);
     entry.counted_to_ms = now;
     const std::int64_t local = time_.local_seconds();
     const std::int64_t today = day_start_of(local);
@@ -353,8 +354,8 @@ std::string LockCore::end_state(std::uint32_t account, Entry& entry) {
         left = seconds_until_end(play_time, now).value_or(no_end);
     std::string why;
     if (left <= 0)
-        why = play_time.allowed_weekdays.at(static_cast<size_t>(now.weekday)) ? "window"
-                                                                                : "weekday";
+        why =
+            play_time.allowed_weekdays.at(static_cast<size_t>(now.weekday)) ? "window" : "weekday";
     // Paused media counts nothing: only the window's end reaches it.
     if (!entry.paused) {
         for (const auto& [limit, limit_why] : {std::pair{day_left(account, entry.category), "day"},
@@ -393,7 +394,8 @@ std::string LockCore::end_state(std::uint32_t account, Entry& entry) {
     }
     if (now_ms >= *entry.stop_due_ms)
         return "STOP " + entry.end_why;
-    return "END " + entry.end_why + " " + std::to_string((*entry.stop_due_ms - now_ms + 999) / 1000);
+    return "END " + entry.end_why + " " +
+           std::to_string((*entry.stop_due_ms - now_ms + 999) / 1000);
 }
 
 Answer LockCore::play(Connection& connection, std::string_view arguments) {
@@ -446,13 +448,15 @@ Answer LockCore::resume(Connection& connection, std::string_view) {
     if (const std::string why = refusal(connection.account, entry.category); !why.empty())
         return say("NO " + why);
     entry.paused = false;
-    return say("OK " + std::to_string(seconds_left(connection.account, entry.category).value_or(-1)));
+    return say("OK " +
+               std::to_string(seconds_left(connection.account, entry.category).value_or(-1)));
 }
 
 Answer LockCore::report(Connection& connection, std::string_view arguments) {
     const auto [state, media_left] = split_word(arguments);
     const auto seconds = whole(media_left);
-    if ((state != "playing" && state != "paused") || (!media_left.empty() && (!seconds || *seconds < 0)))
+    if ((state != "playing" && state != "paused") ||
+        (!media_left.empty() && (!seconds || *seconds < 0)))
         return say("NO bad");
     if (!connection.entry)
         return say("NO none");
@@ -478,8 +482,8 @@ Answer LockCore::stop(Connection& connection, std::string_view arguments) {
         time_.awake_ms() - entry.started_ms <= could_not_play_within_ms) {
         store_->record().set_outcome(entry.row, Outcome::CouldNotPlay);
         if (config_.tally_account == connection.account)
-            tally_for(connection.account, entry.day_start).at(static_cast<size_t>(entry.category)) -=
-                entry.counted_ms;
+            tally_for(connection.account, entry.day_start)
+                .at(static_cast<size_t>(entry.category)) -= entry.counted_ms;
     }
     connection.entry.reset();
     return say("OK");
@@ -530,8 +534,8 @@ bool LockCore::default_password_holds() {
 }
 
 Answer LockCore::settings(Connection&, std::string_view) {
-    return say("OK " + words_hex(settings_lines(settings_, PasswordLine::Shown,
-                                                default_password_holds())));
+    return say("OK " +
+               words_hex(settings_lines(settings_, PasswordLine::Shown, default_password_holds())));
 }
 
 bool LockCore::unlocked(Connection& connection) {
@@ -711,7 +715,8 @@ Answer LockCore::rows(Connection&, std::string_view arguments) {
         return say("NO bad");
     // A row a line, its name in hex: id, account, start, seconds, category, outcome, name.
     std::string lines;
-    for (const RecordRow& row : store_->record().rows_before(account, *before, static_cast<int>(*count)))
+    for (const RecordRow& row :
+         store_->record().rows_before(account, *before, static_cast<int>(*count)))
         lines += std::to_string(row.id) + " " + std::to_string(row.account) + " " +
                  std::to_string(row.start) + " " + std::to_string(row.seconds) + " " +
                  std::to_string(row.category) + " " +
@@ -724,7 +729,8 @@ Answer LockCore::notes(Connection&, std::string_view arguments) {
     if (!count || *count < 1 || *count > most_rows)
         return say("NO bad");
     std::string reply = "OK";
-    for (const RecordNote& note : store_->record().latest_notes(std::nullopt, static_cast<int>(*count)))
+    for (const RecordNote& note :
+         store_->record().latest_notes(std::nullopt, static_cast<int>(*count)))
         reply += " " + std::to_string(note.at) + "," + std::to_string(static_cast<int>(note.kind)) +
                  "," + std::to_string(note.amount) + "," + std::to_string(note.account);
     return say(reply);

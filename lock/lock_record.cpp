@@ -164,8 +164,9 @@ Opened open_at(const std::string& path, std::uint32_t old_rows_account, bool cre
     const int version = user_version(db);
     // WAL with NORMAL sync: a write costs no disk flush, and a program ended by force loses at
     // most the last write. A file the system lets us read but not write is no record.
-    if (version < 0 || sqlite3_db_readonly(db, "main") != 0 || !run(db, "PRAGMA journal_mode=WAL;") ||
-        !run(db, "PRAGMA synchronous=NORMAL;") || !bring_up_to_date(db, old_rows_account)) {
+    if (version < 0 || sqlite3_db_readonly(db, "main") != 0 ||
+        !run(db, "PRAGMA journal_mode=WAL;") || !run(db, "PRAGMA synchronous=NORMAL;") ||
+        !bring_up_to_date(db, old_rows_account)) {
         sqlite3_close(db);
         return {nullptr, version < 0};
     }

@@ -16,21 +16,36 @@ constexpr size_t longest_time_text = 64;
 
 SettingRow time_row(const char* word, const char* key, const char* control, int most,
                     const char* fresh) {
-    return {SettingKind::Time, word, "运行时间"_gbk, rt::utf8_to_gbk(key), rt::utf8_to_gbk(control),
-            most, fresh, std::nullopt, {}};
+    return {SettingKind::Time,
+            word,
+            "运行时间"_gbk,
+            rt::utf8_to_gbk(key),
+            rt::utf8_to_gbk(control),
+            most,
+            fresh,
+            std::nullopt,
+            {}};
 }
 
 SettingRow flag_row(std::string word, std::string section, std::string key, std::string control,
                     std::optional<std::string> when_missing = std::nullopt,
                     const char* fresh = "1") {
-    return {SettingKind::Flag, std::move(word), std::move(section), std::move(key),
-            std::move(control), 1, fresh, std::move(when_missing), {}};
+    return {SettingKind::Flag,
+            std::move(word),
+            std::move(section),
+            std::move(key),
+            std::move(control),
+            1,
+            fresh,
+            std::move(when_missing),
+            {}};
 }
 
 SettingRow minutes_row(std::string word, std::string key, std::string control,
                        const char* when_missing) {
-    return {SettingKind::Minutes, std::move(word), "家长选项"_gbk, std::move(key), std::move(control),
-            most_minutes, when_missing, when_missing, {}};
+    return {SettingKind::Minutes, std::move(word),    "家长选项"_gbk,
+            std::move(key),       std::move(control), most_minutes,
+            when_missing,         when_missing,       {}};
 }
 
 std::vector<SettingRow> make_rows() {
@@ -50,12 +65,26 @@ std::vector<SettingRow> make_rows() {
     for (int category = 1; category <= category_count; ++category)
         rows.push_back(flag_row("open." + std::to_string(category), "开放目录"_gbk,
                                 std::to_string(category), "选择框"_gbk + std::to_string(category)));
-    rows.push_back({SettingKind::Password, "password", "密码"_gbk, "密码"_gbk, "编辑框7"_gbk, 0, "",
-                    std::nullopt, {}});
+    rows.push_back({SettingKind::Password,
+                    "password",
+                    "密码"_gbk,
+                    "密码"_gbk,
+                    "编辑框7"_gbk,
+                    0,
+                    "",
+                    std::nullopt,
+                    {}});
     rows.push_back(flag_row("voice", "语音设置"_gbk, "语音设置"_gbk, "选择框17"_gbk));
     rows.push_back(minutes_row("warning", "提前提醒分钟"_gbk, "编辑框13"_gbk, "0"));
-    rows.push_back({SettingKind::Choice, "stop", "家长选项"_gbk, "到点以后"_gbk, "组合框3"_gbk, 1, "0",
-                    "0", {"让当前内容播完"_gbk, "分钟后停止"_gbk}});
+    rows.push_back({SettingKind::Choice,
+                    "stop",
+                    "家长选项"_gbk,
+                    "到点以后"_gbk,
+                    "组合框3"_gbk,
+                    1,
+                    "0",
+                    "0",
+                    {"让当前内容播完"_gbk, "分钟后停止"_gbk}});
     rows.push_back(minutes_row("grace", "停止前等待分钟"_gbk, "编辑框14"_gbk, "5"));
     for (int category = 1; category <= budgeted_count; ++category)
         rows.push_back(minutes_row("budget." + std::to_string(category),
@@ -108,8 +137,8 @@ std::string from_file_text(const SettingRow& row, std::string_view text) {
     case SettingKind::Flag:
         return text == "真"_gbk ? "1" : "0";
     case SettingKind::Minutes:
-        return std::to_string(std::min<long long>(static_cast<long long>(time_box_number(text)),
-                                                  row.most));
+        return std::to_string(
+            std::min<long long>(static_cast<long long>(time_box_number(text)), row.most));
     case SettingKind::Choice:
         for (size_t item = 0; item < row.items.size(); ++item)
             if (row.items[item] == text)
@@ -181,9 +210,9 @@ bool LockSettings::set(Setting setting, std::string_view value) {
 }
 
 TimeWindow LockSettings::window() const {
-    return {time_box_number(values_[start_hour]), time_box_number(values_[start_minute]),
+    return {time_box_number(values_[start_hour]),   time_box_number(values_[start_minute]),
             time_box_number(values_[start_second]), time_box_number(values_[end_hour]),
-            time_box_number(values_[end_minute]), time_box_number(values_[end_second])};
+            time_box_number(values_[end_minute]),   time_box_number(values_[end_second])};
 }
 
 bool LockSettings::weekday_ticked(int weekday) const {
@@ -269,7 +298,8 @@ LockSettings settings_from_ini(std::string_view ini, const std::string& password
     for (size_t index = 0; index < rows.size(); ++index) {
         const SettingRow& row = rows[index];
         const auto setting = static_cast<Setting>(index);
-        const std::optional<std::string> stored = rt::ini_find_in(ini, row.ini_section, row.ini_key);
+        const std::optional<std::string> stored =
+            rt::ini_find_in(ini, row.ini_section, row.ini_key);
         std::string value;
         if (row.kind == SettingKind::Password)
             value = stored && !stored->empty() ? *stored : password_when_missing;

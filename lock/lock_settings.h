@@ -129,8 +129,7 @@ std::optional<std::string> apply_settings_lines(LockSettings& settings, std::str
 // digits up to the row's most, a choice is the item whose text it is. A key the file lacks
 // reads as its row's when_missing, or for the first version's keys as empty or cleared; a
 // missing or empty password as `password_when_missing`.
-LockSettings settings_from_ini(std::string_view ini,
-                               const std::string& password_when_missing);
+LockSettings settings_from_ini(std::string_view ini, const std::string& password_when_missing);
 // The entries a save writes, in the table's order (the password only where one is held).
 std::vector<rt::IniEntry> ini_entries(const LockSettings& settings);
 

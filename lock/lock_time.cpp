@@ -28,20 +28,20 @@ std::int64_t clock_ms(clockid_t clock) {
 } // namespace
 
 LockClocks system_clocks() {
-    return {[] {
-                const std::time_t now = std::time(nullptr);
-                std::tm local{};
-                localtime_r(&now, &local);
-                return WallReading{static_cast<std::int64_t>(now),
-                                   static_cast<int>(local.tm_gmtoff)};
-            },
-            [] { return clock_ms(CLOCK_BOOTTIME); }, [] { return clock_ms(CLOCK_MONOTONIC); },
-            [] {
-                std::ifstream id("/proc/sys/kernel/random/boot_id");
-                std::string line;
-                std::getline(id, line);
-                return line;
-            }};
+    return {
+        [] {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            return WallReading{static_cast<std::int64_t>(now), static_cast<int>(local.tm_gmtoff)};
+        },
+        [] { return clock_ms(CLOCK_BOOTTIME); }, [] { return clock_ms(CLOCK_MONOTONIC); },
+        [] {
+            std::ifstream id("/proc/sys/kernel/random/boot_id");
+            std::string line;
+            std::getline(id, line);
+            return line;
+        }};
 }
 
 LockTime::LockTime(LockClocks clocks, bool believe_wall)
@@ -105,8 +105,8 @@ void LockTime::take_mark(std::string_view mark) {
         floor_utc = *utc;
     }
     // Another boot: the time it saw is a floor for this one's count.
-    const std::int64_t now_utc = anchor_ && anchor_->boot_id == boot ? counted_utc(*anchor_, now_ms)
-                                                                     : wall.utc_seconds;
+    const std::int64_t now_utc =
+        anchor_ && anchor_->boot_id == boot ? counted_utc(*anchor_, now_ms) : wall.utc_seconds;
     if (floor_utc > now_utc || !anchor_)
         anchor_ = Anchor{std::max(now_utc, floor_utc), now_ms, boot};
 }

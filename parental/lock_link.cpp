@@ -118,8 +118,8 @@ std::optional<std::string> ask_guard(std::string_view request) {
     LockLink& state = link();
     if (!state.guard)
         state.guard = std::make_unique<rt::LocalLineClient>(socket_path());
-    if (!state.guard->connected() &&
-        state.guard->ask(greeting, guard_answer_ms) != "OK " + std::to_string(lock::protocol_version)) {
+    if (!state.guard->connected() && state.guard->ask(greeting, guard_answer_ms) !=
+                                         "OK " + std::to_string(lock::protocol_version)) {
         state.guard->disconnect();
         return std::nullopt;
     }

@@ -58,9 +58,9 @@ void offer_more_time(int grant_slot) {
         return;
     const int minutes = minutes_offered[chosen];
     // The lock counts the grant from now itself, by its own clock and record.
-    const bool granted = ask_lock("GRANT " + std::to_string(grant_slot) + " " +
-                                  std::to_string(minutes) + " " +
-                                  std::to_string(rt::this_account())) == "OK";
+    const bool granted =
+        ask_lock("GRANT " + std::to_string(grant_slot) + " " + std::to_string(minutes) + " " +
+                 std::to_string(rt::this_account())) == "OK";
     rt::show_notice(shell::main_window().control("Flash播放器1"_gbk),
                     granted ? "好啦，可以再玩"_gbk + std::to_string(minutes) + "分钟！"_gbk
                             : "没能加上时间，请到设置里看看"_gbk,

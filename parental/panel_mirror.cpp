@@ -63,8 +63,9 @@ lock::LockSettings settings_on_panel() {
             settings.set(setting, window.find<rt::CheckBox>(row.control).checked() ? "1" : "0");
             break;
         case lock::SettingKind::Choice:
-            settings.set(setting, std::to_string(std::clamp(
-                                      window.find<rt::ComboBox>(row.control).selected(), 0, row.most)));
+            settings.set(setting,
+                         std::to_string(std::clamp(
+                             window.find<rt::ComboBox>(row.control).selected(), 0, row.most)));
             break;
         case lock::SettingKind::Password:
             break;
@@ -78,7 +79,8 @@ std::string settings_save_lines(const lock::LockSettings& settings) {
     const auto rows = lock::setting_rows();
     for (size_t index = 0; index < rows.size(); ++index)
         if (rows[index].kind != lock::SettingKind::Password)
-            lines += rows[index].word + "=" + settings.value(static_cast<lock::Setting>(index)) + "\n";
+            lines +=
+                rows[index].word + "=" + settings.value(static_cast<lock::Setting>(index)) + "\n";
     return lines;
 }
 

@@ -265,8 +265,8 @@ void fill_latest(rt::Window& window, const PageFigures& figures) {
         const lock::RecordRow& played = entries[entry++];
         const std::uint32_t account = played.account;
         list.set_cell(row, 0, short_start_text(played.start));
-        list.set_cell(row, 1,
-                      played.outcome == lock::Outcome::Played ? duration_text(played.seconds) : "-");
+        list.set_cell(
+            row, 1, played.outcome == lock::Outcome::Played ? duration_text(played.seconds) : "-");
         list.set_cell(row, 2, category_caption(played.category));
         list.set_cell(row, 3, played.name);
         list.set_cell(row, 4,
@@ -301,8 +301,8 @@ void fill_budget_state(rt::Window& window) {
     }
     std::optional<std::int64_t> seconds = left->seconds;
     const int saved = lock_settings().budget_minutes(category);
-    const int typed = static_cast<int>(lock::time_box_number(
-        window.control(control_of(lock::budget_setting(category))).text()));
+    const int typed = static_cast<int>(
+        lock::time_box_number(window.control(control_of(lock::budget_setting(category))).text()));
     if (typed != saved && lock_settings().number(lock::day_limit_minutes) == 0) {
         if (typed == 0) {
             seconds.reset();
@@ -435,8 +435,8 @@ void export_play_record() {
     if (auto rows = lock_rows(chosen_account(), std::nullopt)) {
         // The chosen account's rows, or every account's, oldest first as the export reads.
         std::reverse(rows->begin(), rows->end());
-        written = rt::write_file(
-            path, lock_is_guard() ? guarded_play_record_csv(*rows) : play_record_csv(*rows));
+        written = rt::write_file(path, lock_is_guard() ? guarded_play_record_csv(*rows)
+                                                       : play_record_csv(*rows));
     }
     // Said as the parent's file manager shows it.
     const std::string shown = rt::utf8_to_gbk(rt::native_path(path));

@@ -65,9 +65,9 @@ PlayDecision decision_of(const std::optional<std::string>& reply, int category) 
     // "OK <seconds left> <the category it counts for>"
     if (reply->starts_with("OK")) {
         const size_t counted = reply->rfind(' ');
-        const int category_counted =
-            counted != std::string::npos && counted > 3 ? std::atoi(reply->c_str() + counted + 1)
-                                                        : category;
+        const int category_counted = counted != std::string::npos && counted > 3
+                                         ? std::atoi(reply->c_str() + counted + 1)
+                                         : category;
         return {PlayOutcome::Played, category_counted, {}, {}, false};
     }
     const std::string why = reply->starts_with("NO ") ? reply->substr(3) : std::string();
@@ -97,9 +97,9 @@ PlayDecision decision_of(const std::optional<std::string>& reply, int category) 
 // The lock's time decides play_allowed as the last request found it.
 void note_allowed(const PlayDecision& decision) {
     play_time_state().play_allowed = decision.outcome == PlayOutcome::RefusedWindow ||
-                                              decision.outcome == PlayOutcome::RefusedWeekday
-                                          ? 0
-                                          : 1;
+                                             decision.outcome == PlayOutcome::RefusedWeekday
+                                         ? 0
+                                         : 1;
 }
 
 } // namespace

@@ -32,7 +32,9 @@ std::optional<std::int64_t> media_seconds_left() {
 void show_clock() {
     const std::optional<std::string> reply = ask_lock("CLOCK");
     const bool service = reply && reply->ends_with(" service");
-    shell::main_window().control("标签12"_gbk).set_text(service ? "服务器时间"_gbk : "本机时间"_gbk);
+    shell::main_window()
+        .control("标签12"_gbk)
+        .set_text(service ? "服务器时间"_gbk : "本机时间"_gbk);
 }
 
 } // namespace

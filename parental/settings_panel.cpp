@@ -179,7 +179,8 @@ void bind_settings_panel(rt::Window& window) {
     window.bind("按钮6"_gbk, rt::ControlEvent::Click, close_settings_panel);
     window.bind("标签7"_gbk, rt::ControlEvent::LeftButtonPressed, close_settings_panel);
     window.bind(control_of(lock::stop_at_end), rt::ControlEvent::SelectionChanged, show_end_choice);
-    window.bind(control_of(lock::grace_minutes), rt::ControlEvent::PositionChanged, show_end_choice);
+    window.bind(control_of(lock::grace_minutes), rt::ControlEvent::PositionChanged,
+                show_end_choice);
     show_end_choice();
     // Return is each panel's default button, Escape its way out, as in a dialog.
     window.bind("分组框7"_gbk, rt::ControlEvent::ReturnPressed, check_parental_password);

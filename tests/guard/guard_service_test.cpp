@@ -12,8 +12,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <ctime>
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -261,8 +261,8 @@ TEST_F(GuardServiceTest, AnAdministratorsResetAndImportReachTheRunningGuard) {
     ASSERT_EQ(parent.ask("LANMEI-GUARD 2"), "OK 2");
     ASSERT_EQ(parent.ask("UNLOCK " + hex("907184")), "OK");
     ASSERT_EQ(parent.ask("PASSWORD " + hex("246810")), "OK");
-    ASSERT_EQ(run_guard_command({"--reset-password", "--state", state().string(), "--socket",
-                                 socket_path()}),
+    ASSERT_EQ(run_guard_command(
+                  {"--reset-password", "--state", state().string(), "--socket", socket_path()}),
               0);
     EXPECT_EQ(parent.ask("UNLOCK " + hex("246810")), "NO wrong") << "the old password held";
     EXPECT_EQ(parent.ask("UNLOCK " + hex("907184")), "OK reset");
@@ -284,10 +284,10 @@ TEST_F(GuardServiceTest, AnAdministratorsResetAndImportReachTheRunningGuard) {
            ":0,300,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n";
     const fs::path file = folder.path() / "peizi.ini";
     testsupport::write_bytes(file, ini);
-    ASSERT_EQ(run_guard_command({"--import", file.string(), "--account",
-                                 std::to_string(first_child), "--state", state().string(),
-                                 "--socket", socket_path()}),
-              0);
+    ASSERT_EQ(
+        run_guard_command({"--import", file.string(), "--account", std::to_string(first_child),
+                           "--state", state().string(), "--socket", socket_path()}),
+        0);
     EXPECT_EQ(ask_as(first_child, "PLAY 2 " + hex("守株待兔.txt"), "NO closed"), 0)
         << "the hand-edited blanks around the section and the key";
     EXPECT_EQ(ask_as(first_child, "PLAY 1 " + hex("小熊.txt"), "OK 1500 1"), 0)

@@ -154,7 +154,9 @@ TEST_F(LockRecordTest, KillingTheProgramLosesAtMostTheLastCount) {
         config.default_password = config.default_password_form = "907184";
         config.tally_account = 1000;
         const lock::LockClocks clocks{
-            [&] { return lock::WallReading{monday_nine + (awake_ms - 1'000'000) / 1000, 0}; },
+            [&] {
+                return lock::WallReading{monday_nine + (awake_ms - 1'000'000) / 1000, 0};
+            },
             [&] { return awake_ms; }, [&] { return awake_ms; }, [] { return std::string("b"); }};
         return std::make_unique<lock::LockCore>(
             std::make_unique<lock::ProgramStore>(folder.native(), 1000, "907184",

@@ -37,8 +37,8 @@ TEST(LockRules, TheWindowsBoundsAreInclusiveOnATickedDay) {
             << c.now.day << " " << c.now.hour << ":" << c.now.minute << ":" << c.now.second;
     for (int day = 13; day <= 19; ++day)
         for (auto [h, m, s] : {std::tuple{0, 0, 0}, {12, 0, 0}, {23, 59, 59}})
-            EXPECT_TRUE(lock::play_allowed_at(lock::play_time_of(lock::LockSettings()),
-                                              at(day, h, m, s)))
+            EXPECT_TRUE(
+                lock::play_allowed_at(lock::play_time_of(lock::LockSettings()), at(day, h, m, s)))
                 << "the defaults, " << day << " " << h;
 }
 
@@ -61,7 +61,8 @@ TEST(LockRules, TimeBoxTextsReadAsTheirLeadingDigits) {
         {{"0", "99999999999999999999", "0", "24", "0", "0"}, at(14, 12, 0, 0), false},
         {{"0", "0", "0", "9999999999999999", "0", "0"}, at(14, 12, 0, 0), true},
         {{"0", "0", "0", "99999999999999999999999999999999", "99999999999999999", "9"},
-         at(14, 12, 0, 0), true},
+         at(14, 12, 0, 0),
+         true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lock::play_allowed_at(window(c.times), c.now), c.allowed)
@@ -77,8 +78,8 @@ TEST(LockRules, SecondsUntilTheEnd) {
         {window({"8", "0", "0", "20", "0", "0"}), at(14, 19, 55, 0), 301}, // 20:00:00 allowed
         {window({"8", "0", "0", "20", "0", "0"}), at(14, 20, 0, 0), 1},
         {window({"0", "0", "0", "24", "0", "0"}), at(14, 23, 50, 0), std::nullopt}, // on
-        {window({"0", "0", "0", "24", "0", "0"}, {2}), at(14, 23, 50, 0), 600}, // unticked
-        {window({"8", "0", "0", "24", "0", "0"}), at(14, 23, 50, 0), 600}, // opens at 8:00
+        {window({"0", "0", "0", "24", "0", "0"}, {2}), at(14, 23, 50, 0), 600},     // unticked
+        {window({"8", "0", "0", "24", "0", "0"}), at(14, 23, 50, 0), 600},          // opens at 8:00
     };
     for (const Case& c : cases)
         EXPECT_EQ(lock::seconds_until_end(c.settings, c.now), c.left)
@@ -91,7 +92,7 @@ TEST(LockRules, OnlyAWindowEndedTodayOnATickedDayIsOpenedByMoreMinutes) {
         bool more;
     } cases[] = {
         {window({"7", "0", "0", "8", "0", "0"}), true},
-        {window({"10", "0", "0", "11", "0", "0"}), false}, // not yet begun
+        {window({"10", "0", "0", "11", "0", "0"}), false},    // not yet begun
         {window({"7", "0", "0", "8", "0", "0"}, {1}), false}, // Monday unticked
         {window({"0", "0", "0", "24", "0", "0"}, {1}), false},
     };

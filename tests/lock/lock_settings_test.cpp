@@ -29,7 +29,9 @@ class ProgramHomeSettingsTest : public ::testing::Test {
         config.default_password = "907184";
         config.default_password_form = build_settings::default_parental_password_hash;
         config.tally_account = 1000;
-        const lock::LockClocks clocks{[] { return lock::WallReading{1'797'210'000, 8 * 3600}; },
+        const lock::LockClocks clocks{[] {
+                                          return lock::WallReading{1'797'210'000, 8 * 3600};
+                                      },
                                       [] { return std::int64_t{123'000}; },
                                       [] { return std::int64_t{100'000}; },
                                       [] { return std::string("boot-1"); }};
@@ -88,7 +90,8 @@ TEST(SettingsFromIni, OnlyTheExactFlagTextCountsAsSet) {
                  {"真 "_gbk, false}, {"", false},  {"假"_gbk, false}};
     for (const Case& c : cases) {
         const lock::LockSettings settings = lock::settings_from_ini(
-            "[运行时间]\r\n周三="_gbk + c.value + "\r\n[开放目录]\r\n7="_gbk + c.value + "\r\n", "");
+            "[运行时间]\r\n周三="_gbk + c.value + "\r\n[开放目录]\r\n7="_gbk + c.value + "\r\n",
+            "");
         EXPECT_EQ(settings.weekday_ticked(3), c.set) << rt::gbk_to_utf8(c.value);
         EXPECT_EQ(settings.open(7), c.set) << rt::gbk_to_utf8(c.value);
     }
@@ -132,13 +135,13 @@ TEST(SettingsFromIni, EveryEarlierFileLoadsAsItAlwaysDid) {
 // A save writes every key back, and a load of it gives the same settings.
 TEST(SettingsFromIni, ASaveLoadsBackAsItWas) {
     lock::LockSettings settings("$argon2id$v=19$stored");
-    for (const char* line : {"start.hour=08", "end.minute=30", "weekday.0=0", "open.16=0",
-                             "stop=1", "grace=7", "warning=3", "budget.15=25", "daylimit=90",
-                             "voice=0", "single_click=1"}) {
+    for (const char* line :
+         {"start.hour=08", "end.minute=30", "weekday.0=0", "open.16=0", "stop=1", "grace=7",
+          "warning=3", "budget.15=25", "daylimit=90", "voice=0", "single_click=1"}) {
         const std::string_view text = line;
         const size_t equals = text.find('=');
-        ASSERT_TRUE(settings.set(*lock::setting_of_word(text.substr(0, equals)),
-                                 text.substr(equals + 1)))
+        ASSERT_TRUE(
+            settings.set(*lock::setting_of_word(text.substr(0, equals)), text.substr(equals + 1)))
             << line;
     }
     EXPECT_EQ(lock::settings_from_ini(ini_of(settings), "other"), settings);

@@ -36,7 +36,8 @@ void save(LockHome& home, std::initializer_list<std::pair<const char*, const cha
     const int session = home.connect(parent);
     const std::string shown = home.ask(session, "SETTINGS");
     const bool default_holds =
-        lock::from_words_hex(shown.substr(3)).value_or("").find("\npassword=\n") != std::string::npos;
+        lock::from_words_hex(shown.substr(3)).value_or("").find("\npassword=\n") !=
+        std::string::npos;
     ASSERT_EQ(home.ask(session, "UNLOCK " + hex(default_holds ? "907184" : "246810")), "OK");
     if (default_holds) {
         ASSERT_EQ(home.ask(session, "PASSWORD " + hex("246810")), "OK");
@@ -49,7 +50,8 @@ void save(LockHome& home, std::initializer_list<std::pair<const char*, const cha
 }
 
 // Reports every ten seconds for `seconds` of play; the last reply.
-std::string play_on(LockHome& home, int connection, int seconds, const std::string& state = "playing") {
+std::string play_on(LockHome& home, int connection, int seconds,
+                    const std::string& state = "playing") {
     std::string reply;
     for (int passed = 0; passed < seconds; passed += 10) {
         home.pass(10);
@@ -81,10 +83,12 @@ const LockCase cases[] = {
          save(home, {{"end.hour", "8"}, {"end.minute", "59"}, {"end.second", "59"}});
          const int c = home.connect(child);
          EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "NO window more");
-         save(home, {{"start.hour", "10"}, {"end.hour", "24"}, {"end.minute", "0"}, {"end.second", "0"}});
+         save(home,
+              {{"start.hour", "10"}, {"end.hour", "24"}, {"end.minute", "0"}, {"end.second", "0"}});
          EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "NO window") << "before the start";
          save(home, {{"start.hour", "9"}});
-         EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 54000 1") << "9:00:00 itself, to midnight";
+         EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "OK 54000 1")
+             << "9:00:00 itself, to midnight";
      }},
     {"AWeekdayLeftUntickedRefusesAllDay",
      [](LockHome& home) {
@@ -144,7 +148,8 @@ const LockCase cases[] = {
          const int s = home.connect(parent);
          ASSERT_EQ(home.ask(s, "UNLOCK " + hex("246810")), "OK");
          const std::string days = home.ask(s, "DAYS " + std::to_string(child) + " 2");
-         EXPECT_EQ(days, "OK 0,0,0,15,0,0,0,0,0,0,0,0,0,0,0,0,0 0,0,0,15,0,0,0,0,0,0,0,0,0,0,0,0,0");
+         EXPECT_EQ(days,
+                   "OK 0,0,0,15,0,0,0,0,0,0,0,0,0,0,0,0,0 0,0,0,15,0,0,0,0,0,0,0,0,0,0,0,0,0");
      }},
     {"PausedMediaCountsNothingButSilenceCountsAsPlay",
      [](LockHome& home) {
@@ -258,7 +263,8 @@ const LockCase cases[] = {
          for (int at_once = 0; at_once < 10; ++at_once)
              ASSERT_EQ(home.ask(c, play("1", "第" + std::to_string(at_once) + "集")), "OK -1 1");
          EXPECT_EQ(home.ask(c, play("1", "第11集")), "NO rate");
-         EXPECT_EQ(home.ask(home.connect(sister), play("1", "第11集")), "OK -1 1") << "another child";
+         EXPECT_EQ(home.ask(home.connect(sister), play("1", "第11集")), "OK -1 1")
+             << "another child";
          home.pass(1);
          EXPECT_EQ(home.ask(c, play("1", "第11集")), "OK -1 1");
          EXPECT_EQ(home.ask(c, play("1", std::string(250, 'a') + "123456")), "NO bad");
@@ -267,15 +273,16 @@ const LockCase cases[] = {
          const std::string rows = home.ask(s, "ROWS " + std::to_string(child) + " 0 100");
          const std::string text = lock::from_words_hex(rows.substr(3)).value_or("?");
          EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11) << text;
-         EXPECT_NE(home.ask(s, "NOTES 10").find(",3,1," + std::to_string(child)), std::string::npos);
+         EXPECT_NE(home.ask(s, "NOTES 10").find(",3,1," + std::to_string(child)),
+                   std::string::npos);
      }},
     {"WrongPasswordsWaitLongerUpToFifteenMinutesAcrossRestarts",
      [](LockHome& home) {
          const int c = home.connect(child);
          for (int attempt = 0; attempt < 5; ++attempt)
              ASSERT_EQ(home.ask(c, "UNLOCK " + hex("000000")), "NO wrong");
-         const char* const waits[] = {"WAIT 30", "WAIT 60", "WAIT 120", "WAIT 240", "WAIT 480",
-                                      "WAIT 900", "WAIT 900"};
+         const char* const waits[] = {"WAIT 30",  "WAIT 60",  "WAIT 120", "WAIT 240",
+                                      "WAIT 480", "WAIT 900", "WAIT 900"};
          for (const char* wait : waits) {
              EXPECT_EQ(home.ask(c, "UNLOCK " + hex("907184")), wait);
              home.pass(std::atoi(wait + 5));
@@ -323,12 +330,12 @@ TEST_P(LockTableTest, Answers) {
     cases[index].run(*home);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothHomes, LockTableTest,
-    ::testing::Combine(::testing::Values("program", "guard"),
-                       ::testing::Range<size_t>(0, std::size(cases))),
-    [](const ::testing::TestParamInfo<LockTableTest::ParamType>& info) {
-        return std::string(std::get<0>(info.param)) + "_" + cases[std::get<1>(info.param)].name;
-    });
+INSTANTIATE_TEST_SUITE_P(BothHomes, LockTableTest,
+                         ::testing::Combine(::testing::Values("program", "guard"),
+                                            ::testing::Range<size_t>(0, std::size(cases))),
+                         [](const ::testing::TestParamInfo<LockTableTest::ParamType>& info) {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    cases[std::get<1>(info.param)].name;
+                         });
 
 } // namespace

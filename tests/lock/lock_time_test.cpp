@@ -26,8 +26,10 @@ struct Clocks {
     std::string boot = "boot-1";
 
     lock::LockClocks clocks() {
-        return {[this] { return lock::WallReading{utc, zone_offset}; }, [this] { return boot_ms; },
-                [this] { return boot_ms; }, [this] { return boot; }};
+        return {[this] {
+                    return lock::WallReading{utc, zone_offset};
+                },
+                [this] { return boot_ms; }, [this] { return boot_ms; }, [this] { return boot; }};
     }
     // Real time passes.
     void pass(std::int64_t seconds) {

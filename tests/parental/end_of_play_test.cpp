@@ -7,13 +7,13 @@
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
-#include "support/lock_for_tests.h"
 #include "runtime/clock.h"
 #include "runtime/countdown.h"
 #include "runtime/events.h"
 #include "runtime/notice.h"
 #include "runtime/speech.h"
 #include "runtime/text.h"
+#include "support/lock_for_tests.h"
 #include "support/main_window_fixture.h"
 
 namespace {
@@ -52,7 +52,8 @@ class EndOfPlayTest : public testsupport::MainWindowFixture {
     }
     // A story the lock lets through plays from now on, as the play routine meters it.
     void play_a_story() {
-        const parental::PlayDecision decision = parental::decide_play(1, rt::utf8_to_gbk("小熊.txt"));
+        const parental::PlayDecision decision =
+            parental::decide_play(1, rt::utf8_to_gbk("小熊.txt"));
         ASSERT_EQ(decision.outcome, parental::PlayOutcome::Played);
         parental::start_meter(decision.category, rt::utf8_to_gbk("小熊.txt"), false);
     }

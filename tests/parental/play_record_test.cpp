@@ -88,9 +88,9 @@ class PlayRecordTest : public testsupport::MainWindowFixture {
     }
     void enter_password() {
         click("按钮3");
-        control("编辑框10").set_text(parental::lock_keeps_default_password()
-                                        ? "907184"
-                                        : testsupport::parent_password);
+        control("编辑框10")
+            .set_text(parental::lock_keeps_default_password() ? "907184"
+                                                              : testsupport::parent_password);
         click("按钮7");
     }
     // The lock's rows, newest first.

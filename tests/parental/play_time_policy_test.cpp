@@ -37,7 +37,9 @@ class ServiceClockTest : public testsupport::MainWindowFixture {
         rt::testing::set_local_clock(at(14, 10, 0, 0));
         for (int box : {1, 2, 3, 4, 5, 6})
             control(("编辑框" + std::to_string(box)).c_str())
-                .set_text(box == 1 ? "8" : box == 4 ? "20" : "0");
+                .set_text(box == 1   ? "8"
+                          : box == 4 ? "20"
+                                     : "0");
         testsupport::save_panel_to_lock(); // open 8:00 to 20:00
     }
     void TearDown() override {

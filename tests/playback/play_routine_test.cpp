@@ -25,8 +25,8 @@
 #include "runtime/ini.h"
 #include "runtime/notice.h"
 #include "shell/category_lookup.h"
-#include "support/loopback.h"
 #include "support/lock_for_tests.h"
+#include "support/loopback.h"
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
 

@@ -85,7 +85,9 @@ class ProgramHome : public LockHome {
     void clocks_moved() override {}
     void start() {
         const lock::LockClocks clocks{
-            [this] { return lock::WallReading{clocks_.utc_seconds, clocks_.zone_offset_seconds}; },
+            [this] {
+                return lock::WallReading{clocks_.utc_seconds, clocks_.zone_offset_seconds};
+            },
             [this] { return clocks_.boot_ms; }, [this] { return clocks_.awake_ms; },
             [this] { return clocks_.boot_id; }};
         // The program's account: the one whose seconds the settings file keeps.

@@ -4,13 +4,13 @@
 #include "../controls/title_card.h"
 #include "transport_bar.h"
 
-#include <algorithm>
 #include <QAudioOutput>
 #include <QLayout>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <algorithm>
 
 namespace rt::detail {
 namespace {
