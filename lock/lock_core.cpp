@@ -6,7 +6,6 @@
 #include "runtime/text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 namespace lock {
@@ -15,14 +14,6 @@ namespace {
 constexpr std::int64_t mark_interval_ms = 5 * 60 * 1000;
 // The program reports what plays every two seconds.
 constexpr std::int64_t media_end_margin_ms = 2000;
-
-std::optional<std::int64_t> whole(std::string_view text) {
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 // The first word and the rest of a line.
 std::pair<std::string_view, std::string_view> split_word(std::string_view line) {
@@ -67,7 +58,7 @@ bool read_account(std::string_view text, AccountChoice& account) {
         account.reset();
         return true;
     }
-    const auto number = whole(text);
+    const auto number = whole_number(text);
     if (!number || *number < 0 || *number > 0xffffffffLL)
         return false;
     account = static_cast<std::uint32_t>(*number);
@@ -400,7 +391,7 @@ std::string LockCore::end_state(std::uint32_t account, Entry& entry) {
 
 Answer LockCore::play(Connection& connection, std::string_view arguments) {
     const auto [category_text, name_hex] = split_word(arguments);
-    const auto category = whole(category_text);
+    const auto category = whole_number(category_text);
     const auto name = from_words_hex(name_hex);
     if (!category || *category < 0 || *category > category_count || !name || name->empty() ||
         name->size() > longest_name)
@@ -454,7 +445,7 @@ Answer LockCore::resume(Connection& connection, std::string_view) {
 
 Answer LockCore::report(Connection& connection, std::string_view arguments) {
     const auto [state, media_left] = split_word(arguments);
-    const auto seconds = whole(media_left);
+    const auto seconds = whole_number(media_left);
     if ((state != "playing" && state != "paused") ||
         (!media_left.empty() && (!seconds || *seconds < 0)))
         return say("NO bad");
@@ -664,8 +655,8 @@ Answer LockCore::grant(Connection&, std::string_view arguments) {
     // GRANT slot minutes account
     const auto [slot_text, rest] = split_word(arguments);
     const auto [minutes_text, account_text] = split_word(rest);
-    const auto slot = whole(slot_text);
-    const auto minutes = whole(minutes_text);
+    const auto slot = whole_number(slot_text);
+    const auto minutes = whole_number(minutes_text);
     AccountChoice account;
     if (!slot || *slot < day_limit_grant || *slot > budgeted_count || !minutes || *minutes <= 0 ||
         *minutes > 24 * 60 || !read_account(account_text, account) || !account)
@@ -691,7 +682,7 @@ Answer LockCore::accounts(Connection&, std::string_view) {
 Answer LockCore::days(Connection&, std::string_view arguments) {
     const auto [account_text, days_text] = split_word(arguments);
     AccountChoice account;
-    const auto days = whole(days_text);
+    const auto days = whole_number(days_text);
     if (!read_account(account_text, account) || !days || *days < 1 || *days > 62)
         return say("NO bad");
     std::string reply = "OK";
@@ -708,8 +699,8 @@ Answer LockCore::rows(Connection&, std::string_view arguments) {
     const auto [account_text, rest] = split_word(arguments);
     const auto [before_text, count_text] = split_word(rest);
     AccountChoice account;
-    const auto before = whole(before_text);
-    const auto count = whole(count_text);
+    const auto before = whole_number(before_text);
+    const auto count = whole_number(count_text);
     if (!read_account(account_text, account) || !before || *before < 0 || !count || *count < 1 ||
         *count > most_rows)
         return say("NO bad");
@@ -725,7 +716,7 @@ Answer LockCore::rows(Connection&, std::string_view arguments) {
 }
 
 Answer LockCore::notes(Connection&, std::string_view arguments) {
-    const auto count = whole(arguments);
+    const auto count = whole_number(arguments);
     if (!count || *count < 1 || *count > most_rows)
         return say("NO bad");
     std::string reply = "OK";
@@ -741,7 +732,7 @@ Answer LockCore::left(Connection&, std::string_view arguments) {
     // the whole day's limit.
     const auto [account_text, category_text] = split_word(arguments);
     AccountChoice account;
-    const auto category = whole(category_text);
+    const auto category = whole_number(category_text);
     if (!read_account(account_text, account) || !account || !category || *category < 0 ||
         *category > category_count)
         return say("NO bad");
@@ -784,12 +775,12 @@ Answer LockCore::import_settings(Connection&, std::string_view arguments) {
     // Today's seconds, as the program kept them beside its settings, count here too.
     const std::string tally = ini_tally_text(*ini);
     const size_t colon = tally.find(':');
-    const auto day = colon == std::string::npos ? std::nullopt : whole(tally.substr(0, colon));
+    const auto day = colon == std::string::npos ? std::nullopt : whole_number(tally.substr(0, colon));
     if (day && *day == today_start()) {
         std::string_view figures = std::string_view(tally).substr(colon + 1);
         for (int category = 0; category < category_slots && !figures.empty(); ++category) {
             const size_t comma = figures.find(',');
-            const auto seconds = whole(figures.substr(0, comma));
+            const auto seconds = whole_number(figures.substr(0, comma));
             figures.remove_prefix(comma == std::string_view::npos ? figures.size() : comma + 1);
             if (!seconds || *seconds <= 0 || *seconds > seconds_per_day)
                 continue;

@@ -1,9 +1,9 @@
 #include "lock_settings.h"
 
+#include "lock_words.h"
 #include "runtime/text.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace lock {
 namespace {
@@ -99,14 +99,6 @@ std::vector<SettingRow> make_rows() {
 bool printable(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f; });
-}
-
-std::optional<int> whole_number(std::string_view text) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 bool holds(const SettingRow& row, std::string_view value) {

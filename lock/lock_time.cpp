@@ -1,7 +1,8 @@
 #include "lock_time.h"
 
+#include "lock_words.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -10,14 +11,6 @@
 
 namespace lock {
 namespace {
-
-std::optional<std::int64_t> whole_number(std::string_view text) {
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 std::int64_t clock_ms(clockid_t clock) {
     timespec now{};

@@ -30,4 +30,12 @@ std::optional<std::string> from_words_hex(std::string_view hex) {
     return bytes;
 }
 
+std::optional<std::int64_t> whole_number(std::string_view word) {
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (word.empty() || error != std::errc() || end != word.data() + word.size())
+        return std::nullopt;
+    return value;
+}
+
 } // namespace lock

@@ -1,19 +1,14 @@
 #include "program_store.h"
 
+#include "lock_words.h"
 #include "runtime/text.h"
 #include "runtime/whole_files.h"
 
-#include <charconv>
 
 namespace lock {
 namespace {
 
 using namespace rt::literals;
-
-bool read_number(std::string_view text, std::int64_t& value) {
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size() && value >= 0;
-}
 
 std::string options_section() {
     return "家长选项"_gbk;
@@ -77,18 +72,19 @@ std::vector<std::int64_t> ProgramStore::kept_tally(std::int64_t day_start) {
         rt::ini_find_in(read_settings_file().value_or(""), options_section(), "今日秒数"_gbk)
             .value_or("");
     const size_t colon = text.find(':');
-    std::int64_t day = 0;
-    if (colon == std::string::npos || !read_number(std::string_view(text).substr(0, colon), day) ||
-        day != day_start)
+    const auto day = colon == std::string::npos
+                         ? std::nullopt
+                         : whole_number(std::string_view(text).substr(0, colon));
+    if (!day || *day != day_start)
         return none;
     std::vector<std::int64_t> figures;
     std::string_view rest = std::string_view(text).substr(colon + 1);
     while (figures.size() < static_cast<size_t>(category_slots)) {
         const size_t comma = rest.find(',');
-        std::int64_t value = 0;
-        if (!read_number(rest.substr(0, comma), value))
+        const auto value = whole_number(rest.substr(0, comma));
+        if (!value || *value < 0)
             return none;
-        figures.push_back(value);
+        figures.push_back(*value);
         if (comma == std::string_view::npos)
             break;
         rest.remove_prefix(comma + 1);

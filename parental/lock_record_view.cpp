@@ -4,7 +4,6 @@
 #include "lock_link.h"
 #include "runtime/text.h"
 
-#include <charconv>
 #include <pwd.h>
 
 namespace parental {
@@ -12,14 +11,6 @@ namespace {
 
 // Rows a request asks for: the lock's own bound on one reply.
 constexpr int rows_a_page = 100;
-
-std::optional<std::int64_t> number_of(std::string_view text) {
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -47,7 +38,7 @@ std::optional<std::string> ok_words(const std::string& request) {
 std::optional<std::vector<std::int64_t>> figures_of(std::string_view text) {
     std::vector<std::int64_t> seconds;
     for (std::string_view figure : split(text, ','))
-        seconds.push_back(number_of(figure).value_or(0));
+        seconds.push_back(lock::whole_number(figure).value_or(0));
     if (seconds.size() != static_cast<size_t>(lock::category_slots))
         return std::nullopt;
     return seconds;
@@ -71,7 +62,7 @@ std::optional<std::vector<lock::RecordRow>> rows_page(const AccountChoice& accou
             return std::nullopt;
         std::int64_t numbers[6];
         for (size_t i = 0; i < 6; ++i) {
-            const auto number = number_of(fields[i]);
+            const auto number = lock::whole_number(fields[i]);
             if (!number)
                 return std::nullopt;
             numbers[i] = *number;
@@ -94,7 +85,7 @@ std::optional<std::vector<std::uint32_t>> lock_accounts() {
         return std::nullopt;
     std::vector<std::uint32_t> accounts;
     for (std::string_view word : split(*words, ' '))
-        if (const auto account = number_of(word); account && *account >= 0)
+        if (const auto account = lock::whole_number(word); account && *account >= 0)
             accounts.push_back(static_cast<std::uint32_t>(*account));
     return accounts;
 }
@@ -145,8 +136,8 @@ std::optional<std::vector<lock::RecordNote>> lock_notes(int count) {
         const std::vector<std::string_view> fields = split(note, ',');
         if (fields.size() != 4)
             continue;
-        const auto at = number_of(fields[0]), kind = number_of(fields[1]),
-                   amount = number_of(fields[2]), account = number_of(fields[3]);
+        const auto at = lock::whole_number(fields[0]), kind = lock::whole_number(fields[1]),
+                   amount = lock::whole_number(fields[2]), account = lock::whole_number(fields[3]);
         if (at && kind && amount && account)
             notes.push_back({*at, static_cast<lock::NoteKind>(*kind), *amount,
                              static_cast<std::uint32_t>(*account)});
@@ -159,7 +150,7 @@ std::optional<LockToday> lock_today() {
     if (!words)
         return std::nullopt;
     const std::vector<std::string_view> parts = split(*words, ' ');
-    const auto day = parts.size() == 2 ? number_of(parts[0]) : std::nullopt;
+    const auto day = parts.size() == 2 ? lock::whole_number(parts[0]) : std::nullopt;
     auto seconds = parts.size() == 2 ? figures_of(parts[1]) : std::nullopt;
     if (!day || !seconds)
         return std::nullopt;
@@ -172,7 +163,7 @@ std::optional<SecondsLeft> lock_seconds_left(std::uint32_t account, int category
         return std::nullopt;
     if (*words == "none")
         return SecondsLeft{};
-    const auto seconds = number_of(*words);
+    const auto seconds = lock::whole_number(*words);
     if (!seconds)
         return std::nullopt;
     return SecondsLeft{*seconds};
