@@ -57,6 +57,8 @@ void bind_main_window_handlers(rt::Window& window) {
         rt::message_box(words);
         playback::play_refusal_substitute();
     });
+    // Media with a length of its own plays out no longer than that at the end of play.
+    parental::set_length_left_source(playback::seconds_left_to_play);
     // A video in the FLV window would stand over the prompt and the panel.
     parental::set_uncover_action(playback::hide_flv_player);
     window.bind(rt::WindowEvent::Created, on_main_window_created);

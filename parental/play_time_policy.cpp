@@ -9,7 +9,6 @@
 #include "runtime/window.h"
 #include "shell/main_window.h"
 
-#include <algorithm>
 
 namespace parental {
 
@@ -17,16 +16,7 @@ using namespace rt::literals;
 
 namespace {
 
-// The seconds the media has left where it plays in the media player with a known length.
-std::optional<std::int64_t> media_seconds_left() {
-    if (!meter_is_media())
-        return std::nullopt;
-    const auto media = shell::main_window().find<rt::MediaPlayer>("播放器"_gbk);
-    const std::int64_t duration = media.duration_ms();
-    if (duration <= 0)
-        return std::nullopt;
-    return std::max<std::int64_t>(duration - media.position_ms(), 0) / 1000;
-}
+LengthLeftSource length_left_source = nullptr;
 
 // Which clock decides, on the panel.
 void show_clock() {
@@ -47,7 +37,12 @@ void play_time_tick() {
     // metered), then what plays is reported and the lock's answer followed.
     const auto media = shell::main_window().find<rt::MediaPlayer>("播放器"_gbk);
     meter_media_state(media.playing(), media.paused(), media.ended());
-    follow_lock_report(report_to_lock(media_seconds_left()));
+    follow_lock_report(
+        report_to_lock(length_left_source ? length_left_source() : std::optional<std::int64_t>()));
+}
+
+void set_length_left_source(LengthLeftSource source) {
+    length_left_source = source;
 }
 
 void bind_play_time_timer(rt::Window& window) {

@@ -4,6 +4,8 @@
 // animation that plays instead.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace rt {
@@ -13,6 +15,10 @@ class Window;
 namespace parental {
 
 void bind_play_time_timer(rt::Window& window);
+// What plays has left of its own length, in seconds (the entry hands in the players', which
+// parental cannot reach); none for what has no length.
+using LengthLeftSource = std::optional<std::int64_t> (*)();
+void set_length_left_source(LengthLeftSource source);
 // One tick's work, as 时钟4 runs it.
 void play_time_tick();
 

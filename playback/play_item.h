@@ -3,6 +3,8 @@
 
 #include "net/http_deadline.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +25,8 @@ void play_entry(std::string address, int category, std::string_view name);
 void play_refusal_substitute();
 // Hides and stops every player; what was metered ends.
 void reset_players();
+// Seconds what plays has left of its own length: the media player's media, or the FLV
+// window's video from its start; none for what has no length (a game, a page, a text).
+std::optional<std::int64_t> seconds_left_to_play();
 
 } // namespace playback
