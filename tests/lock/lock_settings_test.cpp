@@ -2,6 +2,7 @@
 // file of every earlier version (and a hand-edited one) means, and the stored password.
 #include "build_settings.h"
 #include "default_password_hash.h"
+#include "lock/guard_store.h"
 #include "lock/lock_core.h"
 #include "lock/lock_settings.h"
 #include "lock/lock_words.h"
@@ -217,6 +218,36 @@ TEST(Password, StoredFormsAndComparison) {
     for (const Case& c : cases)
         EXPECT_EQ(lock::password_matches(c.stored, c.entry), c.matches)
             << c.stored << " / " << c.entry;
+}
+
+// The guard's own file of its first version (the window as "h:m:s", the flags in rows) loads
+// as it was; a line the guard cannot take never opens what it names.
+TEST(GuardSettingsFile, TheFirstVersionsFileLoadsAsItWas) {
+    testsupport::TempDir state;
+    state.write("settings", "start=8:0:0\nend=20:30:0\nweekdays=0111110\n"
+                            "open=0111111111111111\nbudget.1=10\ndaylimit=45\nwarning=3\n"
+                            "stop=1\ngrace=7\npassword=$argon2id$stored\npassword_reset=1\n"
+                            "open.5=maybe\n");
+    lock::GuardStore store(state.native(), "default", [] { return std::int64_t{0}; });
+    const lock::LockSettings settings = store.load_settings();
+    EXPECT_EQ(settings.value(lock::start_hour), "8");
+    EXPECT_EQ(settings.value(lock::end_minute), "30");
+    EXPECT_FALSE(settings.weekday_ticked(0)) << "Sunday";
+    EXPECT_TRUE(settings.weekday_ticked(1));
+    EXPECT_FALSE(settings.weekday_ticked(6)) << "Saturday";
+    EXPECT_FALSE(settings.open(1));
+    EXPECT_FALSE(settings.open(5)) << "a damaged line closed nothing";
+    EXPECT_TRUE(settings.open(16));
+    EXPECT_EQ(settings.budget_minutes(1), 10);
+    EXPECT_EQ(settings.number(lock::day_limit_minutes), 45);
+    EXPECT_TRUE(settings.flag(lock::stop_at_end));
+    EXPECT_EQ(settings.number(lock::grace_minutes), 7);
+    EXPECT_EQ(settings.value(lock::password), "$argon2id$stored");
+    EXPECT_TRUE(store.password_was_reset());
+    // Saved again in today's words, it loads the same.
+    ASSERT_TRUE(store.save_settings(settings));
+    EXPECT_EQ(store.load_settings(), settings);
+    EXPECT_EQ(state.read("settings").find("weekdays="), std::string::npos);
 }
 
 } // namespace
