@@ -63,12 +63,13 @@ Home& home() {
         char pattern[] = "/tmp/lock-benchmark-XXXXXX";
         home.folder = mkdtemp(pattern);
         write_a_year((home.folder / "播放记录.db").string());
-        const lock::LockClocks lock_clocks{[] {
-                                               return lock::WallReading{clocks.utc, 0};
-                                           },
-                                           [] { return clocks.awake_ms; },
-                                           [] { return clocks.awake_ms; },
-                                           [] { return std::string("boot"); }};
+        const lock::LockClocks lock_clocks{
+            [] {
+                return lock::WallReading{clocks.utc, 0};
+            },
+            // The boot clock goes on with the wall clock.
+            [] { return clocks.awake_ms + (clocks.utc - benchmark_local) * 1000; },
+            [] { return clocks.awake_ms; }, [] { return std::string("boot"); }};
         lock::LockConfig config;
         config.default_password = "907184";
         config.default_password_form = "907184";
@@ -93,7 +94,9 @@ void BM_PlayRequestWithABudget(benchmark::State& state) {
     Home& lock_home = home();
     const std::string request = "PLAY 1 " + lock::words_hex("小熊找蜂蜜.swf");
     for (auto _ : state) {
-        clocks.awake_ms += 1000; // one a second, as the lock takes them
+        // A busy child's day: forty entries, so that a day's rows stay as many as a year's.
+        clocks.awake_ms += 1000;
+        clocks.utc += 86400 / 40;
         benchmark::DoNotOptimize(lock_home.core->ask(lock_home.child_connection, request));
     }
 }
@@ -111,6 +114,10 @@ BENCHMARK(BM_MeterReport)->Unit(benchmark::kMicrosecond);
 
 void BM_ParentsPageQuestions(benchmark::State& state) {
     Home& lock_home = home();
+    // The session of ten minutes is long over by the benchmarks' own clock.
+    if (lock_home.core->ask(lock_home.parent_connection, "UNLOCK " + lock::words_hex("246810")) !=
+        "OK")
+        state.SkipWithError("the parent's session did not open");
     for (auto _ : state) {
         benchmark::DoNotOptimize(lock_home.core->ask(lock_home.parent_connection, "DAYS all 14"));
         benchmark::DoNotOptimize(lock_home.core->ask(lock_home.parent_connection, "ROWS all 0 50"));

@@ -153,22 +153,28 @@ Answer LockCore::handle(ConnectionId id, std::string_view line) {
     const auto [word, arguments] = split_word(line);
     if (!connection.greeted)
         return greet(connection, line);
+    const Verb* found_verb = nullptr;
+    for (const Verb& verb : verbs)
+        if (verb.word == word)
+            found_verb = &verb;
+    if (!found_verb)
+        return say("NO unknown");
+    if (found_verb->access == Access::Parent && !unlocked(connection))
+        return say("NO locked");
+    if (found_verb->access == Access::Administrator &&
+        (connection.account != 0 || !config_.administrators_allowed))
+        return say("NO refused");
+    // One request's writes land together.
+    LockRecord& record = store_->record();
+    record.begin_batch();
     // Every answer speaks of now: what plays is counted up to it first.
     for (auto& [other_id, other] : connections_)
         if (other.entry)
             advance(other.account, *other.entry);
     note_clock_jump();
-    for (const Verb& verb : verbs) {
-        if (verb.word != word)
-            continue;
-        if (verb.access == Access::Parent && !unlocked(connection))
-            return say("NO locked");
-        if (verb.access == Access::Administrator &&
-            (connection.account != 0 || !config_.administrators_allowed))
-            return say("NO refused");
-        return (this->*verb.handler)(connection, arguments);
-    }
-    return say("NO unknown");
+    Answer answer = (this->*found_verb->handler)(connection, arguments);
+    record.end_batch();
+    return answer;
 }
 
 std::string LockCore::ask(ConnectionId id, std::string_view line) {
@@ -775,7 +781,8 @@ Answer LockCore::import_settings(Connection&, std::string_view arguments) {
     // Today's seconds, as the program kept them beside its settings, count here too.
     const std::string tally = ini_tally_text(*ini);
     const size_t colon = tally.find(':');
-    const auto day = colon == std::string::npos ? std::nullopt : whole_number(tally.substr(0, colon));
+    const auto day =
+        colon == std::string::npos ? std::nullopt : whole_number(tally.substr(0, colon));
     if (day && *day == today_start()) {
         std::string_view figures = std::string_view(tally).substr(colon + 1);
         for (int category = 0; category < category_slots && !figures.empty(); ++category) {

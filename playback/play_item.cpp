@@ -93,9 +93,8 @@ std::optional<std::int64_t> video_file_length_ms(const std::string& path) {
 void play_flv(rt::Window& window, const std::string& address) {
     // The page cannot say where the video is: its file says how long it runs.
     PlaybackState& state = playback_state();
-    state.flv_length_ms = address.starts_with(rt::program_directory())
-                              ? video_file_length_ms(address)
-                              : std::nullopt;
+    state.flv_length_ms =
+        address.starts_with(rt::program_directory()) ? video_file_length_ms(address) : std::nullopt;
     state.flv_started_ms = rt::awake_ms();
     // Over the player area: at the stage's corner, wherever the desktop's frame puts the
     // window's inside; the main window's size less the bar and the list.
@@ -235,8 +234,8 @@ std::optional<std::int64_t> seconds_left_to_play() {
     rt::Window& window = shell::main_window();
     const PlaybackState& state = playback_state();
     if (state.flv_length_ms)
-        return std::max<std::int64_t>(*state.flv_length_ms - (rt::awake_ms() - state.flv_started_ms),
-                                      0) /
+        return std::max<std::int64_t>(
+                   *state.flv_length_ms - (rt::awake_ms() - state.flv_started_ms), 0) /
                1000;
     const auto media = window.find<rt::MediaPlayer>("播放器"_gbk);
     const std::int64_t duration = media.duration_ms();

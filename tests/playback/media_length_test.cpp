@@ -50,15 +50,14 @@ std::optional<std::int64_t> mp4(const std::string& file) {
     return playback::mp4_length_ms([&file](std::int64_t offset, std::int64_t count) {
         if (offset < 0 || offset > static_cast<std::int64_t>(file.size()))
             return std::optional<std::string>();
-        return std::optional<std::string>(file.substr(static_cast<size_t>(offset),
-                                                      static_cast<size_t>(count)));
+        return std::optional<std::string>(
+            file.substr(static_cast<size_t>(offset), static_cast<size_t>(count)));
     });
 }
 
 TEST(MediaLength, AnFlvSaysItsDurationAmongItsMetadata) {
-    const std::string pairs = amf_string("width") + amf_number(320) + amf_string("title") +
-                              "\x02" + amf_string("小鸭子") + amf_string("duration") +
-                              amf_number(6.05);
+    const std::string pairs = amf_string("width") + amf_number(320) + amf_string("title") + "\x02" +
+                              amf_string("小鸭子") + amf_string("duration") + amf_number(6.05);
     struct Case {
         const char* what;
         std::string file;
@@ -76,8 +75,8 @@ TEST(MediaLength, AnFlvSaysItsDurationAmongItsMetadata) {
          std::nullopt},
         {"a header that runs to the file's end",
          std::string("FLV\x01\x05", 5) + big_endian(13, 4) + std::string(4, '\0'), std::nullopt},
-        {"objects in objects without end",
-         flv(amf_string("a") + std::string(2000, '\x03'), 3), std::nullopt},
+        {"objects in objects without end", flv(amf_string("a") + std::string(2000, '\x03'), 3),
+         std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(playback::flv_length_ms(c.file), c.ms) << c.what;
