@@ -117,7 +117,8 @@ TEST_F(LockRecordTest, ARecordItCannotWriteIsNoRecord) {
         lock::LockRecord record = open();
         record.insert_play(1000, monday_nine, 1, "一.txt"_gbk, lock::Outcome::Played);
     }
-    chmod(folder.path().c_str(), 0755);
+    // The folder is the other account's (its journal can be made there), the record root's.
+    chown(folder.path().c_str(), 65534, 65534);
     chmod(path().c_str(), 0644);
     const pid_t child = fork();
     if (child == 0) {

@@ -212,6 +212,7 @@ const LockCase cases[] = {
          ASSERT_EQ(sqlite3_open(home.record_path().c_str(), &holder), SQLITE_OK);
          ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
          EXPECT_EQ(home.ask(c, play("1", "小熊.txt")), "NO record");
+         EXPECT_EQ(home.ask(c, "RECORD"), "OK unavailable") << "a write that failed";
          EXPECT_EQ(home.ask(c, play("4", "拍手歌.mp3")), "OK -1 4") << "a category without limits";
          sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
          sqlite3_close(holder);
