@@ -13,10 +13,9 @@
 #include "net/service_address.h"
 #include "net/update.h"
 #include "parental/end_of_play.h"
+#include "parental/lock_link.h"
+#include "parental/lock_settings_copy.h"
 #include "parental/parents_page.h"
-#include "parental/play_clock.h"
-#include "parental/play_gate.h"
-#include "parental/play_record.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
@@ -38,8 +37,8 @@
 namespace app {
 
 void run_end_steps() {
-    parental::save_time_mark();    // with today's tally, the playing entry counted up to now
-    parental::close_play_record(); // which ends its row
+    // What plays ends, and the lock keeps the time it saw and today's seconds.
+    parental::close_lock();
     net::discard_update_download();
     rt::end_process(0);
 }
@@ -49,6 +48,8 @@ void bind_main_window_handlers(rt::Window& window) {
     shell::set_shown_category(catalog::shown_list_category);
     shell::set_catalog_check(catalog::catalog_readable);
     shell::set_restriction_check(parental::categories_restricted);
+    shell::set_open_check(parental::category_open);
+    parental::set_settings_changed_action(catalog::mark_category_buttons);
     // When the parent chose that play stops at its end: the entry ends, the players reset, the
     // child is told why and the opening animation plays.
     parental::set_stop_play_action([](const std::string& words) {
@@ -56,6 +57,8 @@ void bind_main_window_handlers(rt::Window& window) {
         rt::message_box(words);
         playback::play_refusal_substitute();
     });
+    // Media with a length of its own plays out no longer than that at the end of play.
+    parental::set_length_left_source(playback::seconds_left_to_play);
     // A video in the FLV window would stand over the prompt and the panel.
     parental::set_uncover_action(playback::hide_flv_player);
     window.bind(rt::WindowEvent::Created, on_main_window_created);

@@ -10,6 +10,7 @@
 #include "net/service_paths.h"
 #include "net/update.h"
 #include "opening_poster.h"
+#include "parental/lock_link.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_file.h"
@@ -102,11 +103,11 @@ void on_main_window_created() {
     const std::string directory = rt::program_directory();
     if (!rt::file_exists(directory + "\\cy.txt"))
         rt::write_file(directory + "\\cy.txt", "");
-    // 16.
-    if (!rt::file_exists(directory + "\\peizi.ini"))
-        parental::save_parental_settings();
-    else
-        parental::load_parental_settings();
+    // 16. The lock's settings onto the panel: the lock in this process makes "peizi.ini" with a
+    // fresh install's settings where there is none.
+    parental::load_parental_settings();
+    // The lock keeps the time it saw at its first look, not only two seconds from now.
+    parental::lock_tick();
     // A first start: the parent is shown where to set a password of their own.
     parental::show_password_hint_if_due();
     // 17. The play-time check every two seconds.

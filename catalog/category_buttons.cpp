@@ -5,6 +5,7 @@
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
+#include "shell/category_lookup.h"
 #include "shell/category_tables.h"
 #include "shell/main_window.h"
 
@@ -17,19 +18,9 @@ std::string button_name(int number) {
     return "超级按钮"_gbk + std::to_string(number);
 }
 
-// Open flags are read from the settings panel at the moment of the press.
-bool category_open(int check_box_number) {
-    return shell::main_window()
-        .find<rt::CheckBox>("选择框"_gbk + std::to_string(check_box_number))
-        .checked();
-}
-
-// A closed category's button looks closed (faded) while its check box is cleared; pressed, it
-// still says why.
-void mark_category_button(int button_number, int check_box_number) {
-    shell::main_window()
-        .control(button_name(button_number))
-        .set_faded(!category_open(check_box_number));
+// Open flags are the lock's settings at the moment of the press.
+bool category_open(int flag) {
+    return shell::category_open(flag);
 }
 
 void refuse_closed_category() {
@@ -71,6 +62,15 @@ std::string topic_catalog_path(int page, std::string_view page_title, std::strin
     return path;
 }
 
+void mark_category_buttons() {
+    // A closed category's button looks closed (faded); pressed, it still says why.
+    for (const shell::TopCategory& category : shell::top_categories()) {
+        const int flag = category.number == shell::parenting_button_number ? shell::parenting_flag
+                                                                           : category.number;
+        shell::main_window().control(button_name(category.number)).set_faded(!category_open(flag));
+    }
+}
+
 void on_top_category_pressed(int button_number) {
     for (const shell::TopCategory& category : shell::top_categories()) {
         if (category.number != button_number || !category.catalog)
@@ -108,10 +108,6 @@ void on_topic_button_pressed(int button_number) {
 void bind_category_buttons(rt::Window& window) {
     for (const shell::TopCategory& category : shell::top_categories()) {
         int number = category.number;
-        const int check_box =
-            number == shell::parenting_button_number ? shell::parenting_flag : number;
-        window.bind("选择框"_gbk + std::to_string(check_box), rt::ControlEvent::Toggled,
-                    [number, check_box] { mark_category_button(number, check_box); });
         if (number == shell::parenting_button_number)
             window.bind(button_name(number), rt::ControlEvent::Click, on_parenting_button_pressed);
         else

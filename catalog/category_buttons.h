@@ -12,6 +12,8 @@ namespace catalog {
 void bind_category_buttons(rt::Window& window);
 
 void on_top_category_pressed(int button_number);
+// Fades the buttons of the categories the lock keeps closed, and only those.
+void mark_category_buttons();
 void on_parenting_button_pressed();
 void on_topic_button_pressed(int button_number);
 

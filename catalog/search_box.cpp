@@ -65,7 +65,7 @@ void replace_file(const std::string& path, std::string_view bytes) {
 }
 
 bool category_open(int flag) {
-    return shell::main_window().find<rt::CheckBox>("选择框"_gbk + std::to_string(flag)).checked();
+    return shell::category_open(flag);
 }
 
 // While the parent restricts categories, a file in "data" is shown only when an open

@@ -1,5 +1,7 @@
 #include "guard_server.h"
 
+#include "password_worker.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -23,10 +25,12 @@ std::int64_t now_ms() {
 struct Client {
     int fd = -1;
     std::uint32_t account = 0;
-    std::string pending; // bytes of a line not yet ended
+    lock::ConnectionId connection = 0;
+    std::string pending; // bytes of a line not yet ended, and lines not yet answered
     std::int64_t line_started_ms = 0;
     std::int64_t last_heard_ms = 0;
-    Session session;
+    bool waiting_for_password = false;
+    bool broken = false; // its reply could not be sent
 };
 
 struct AccountLoad {
@@ -67,29 +71,73 @@ bool send_line(int fd, const std::string& text) {
 
 } // namespace
 
-bool serve(GuardCore& core, const std::string& socket_path, const ServerLimits& limits,
+bool serve(lock::LockCore& core, const std::string& socket_path, const ServerLimits& limits,
            const std::atomic<bool>& stop) {
     const int listener = listen_on(socket_path);
     if (listener < 0)
         return false;
+    PasswordWorker passwords;
     std::vector<Client> clients;
     std::map<std::uint32_t, AccountLoad> load;
-    std::int64_t last_sweep_ms = now_ms();
+    std::int64_t last_tick_ms = now_ms();
 
+    auto find_client = [&](lock::ConnectionId connection) -> Client* {
+        for (Client& client : clients)
+            if (client.connection == connection)
+                return &client;
+        return nullptr;
+    };
     auto drop = [&](size_t index) {
         --load[clients[index].account].connections;
+        core.close_connection(clients[index].connection);
         close(clients[index].fd);
         clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(index));
     };
+    // Answers the client's complete lines, until one needs a password's hash; false when the
+    // client is to be dropped.
+    auto longest_line = [&](const Client& client) {
+        return client.account == 0 ? limits.longest_administrator_line : limits.longest_line;
+    };
+    auto answer_lines = [&](Client& client, std::int64_t now) {
+        size_t line_end;
+        while (!client.waiting_for_password &&
+               (line_end = client.pending.find('\n')) != std::string::npos) {
+            if (line_end + 1 > longest_line(client))
+                return false;
+            const std::string line = client.pending.substr(0, line_end);
+            client.pending.erase(0, line_end + 1);
+            client.line_started_ms = now;
+            AccountLoad& account = load[client.account];
+            if (account.second != now / 1000) {
+                account.second = now / 1000;
+                account.requests = 0;
+            }
+            if (++account.requests > limits.requests_per_account_per_second) {
+                if (!send_line(client.fd, "NO busy"))
+                    return false;
+                continue;
+            }
+            lock::Answer answer = core.handle(client.connection, line);
+            if (answer.work) {
+                client.waiting_for_password = true;
+                passwords.start(client.connection, std::move(*answer.work));
+            } else if (!send_line(client.fd, answer.reply)) {
+                return false;
+            }
+        }
+        return true;
+    };
 
     while (!stop) {
-        std::vector<pollfd> watched{{listener, POLLIN, 0}};
+        std::vector<pollfd> watched{{listener, POLLIN, 0}, {passwords.ready_fd(), POLLIN, 0}};
         for (const Client& client : clients)
-            watched.push_back({client.fd, POLLIN, 0});
+            watched.push_back(
+                {client.fd, static_cast<short>(client.waiting_for_password ? 0 : POLLIN), 0});
         poll(watched.data(), watched.size(), 500);
         const std::int64_t now = now_ms();
         // Clients accepted below were not polled: they have no events in `watched` yet.
         const size_t polled = clients.size();
+        constexpr size_t first_client = 2;
 
         if (watched[0].revents & POLLIN) {
             while (true) {
@@ -110,16 +158,27 @@ bool serve(GuardCore& core, const std::string& socket_path, const ServerLimits& 
                     continue;
                 }
                 ++account.connections;
-                clients.push_back({fd, peer.uid, {}, 0, now, {}});
+                clients.push_back(
+                    {fd, peer.uid, core.open_connection(peer.uid), {}, 0, now, false, false});
             }
+        }
+
+        // A password's hash is done: its reply, then the lines its client sent meanwhile.
+        for (auto& [connection, work] : passwords.take_done()) {
+            const std::string reply = core.finish(connection, work);
+            Client* client = find_client(connection);
+            if (!client)
+                continue;
+            client->waiting_for_password = false;
+            client->broken = !send_line(client->fd, reply) || !answer_lines(*client, now);
         }
 
         // From the back, so that dropping a client leaves the indexes before it valid.
         for (size_t index = clients.size(); index-- > 0;) {
             Client& client = clients[index];
-            const short events = index < polled ? watched[index + 1].revents : 0;
-            bool keep = true;
-            if (events & (POLLIN | POLLHUP | POLLERR)) {
+            const short events = index < polled ? watched[index + first_client].revents : 0;
+            bool keep = !client.broken;
+            if (keep && events & (POLLIN | POLLHUP | POLLERR)) {
                 char bytes[4096];
                 const ssize_t got = recv(client.fd, bytes, sizeof bytes, 0);
                 if (got <= 0) {
@@ -131,38 +190,24 @@ bool serve(GuardCore& core, const std::string& socket_path, const ServerLimits& 
                     client.last_heard_ms = now;
                 }
             }
-            size_t line_end;
-            while (keep && (line_end = client.pending.find('\n')) != std::string::npos) {
-                if (line_end + 1 > limits.longest_line) {
-                    keep = false;
-                    break;
-                }
-                std::string line = client.pending.substr(0, line_end);
-                client.pending.erase(0, line_end + 1);
-                client.line_started_ms = now;
-                AccountLoad& account = load[client.account];
-                if (account.second != now / 1000) {
-                    account.second = now / 1000;
-                    account.requests = 0;
-                }
-                const bool too_many = ++account.requests > limits.requests_per_account_per_second;
-                keep = send_line(client.fd,
-                                 too_many ? "NO busy"
-                                          : core.handle(client.account, client.session, line));
-            }
-            // A line longer than the limit, one dribbled too slowly, or a silent connection.
-            if (client.pending.size() >= limits.longest_line ||
-                (!client.pending.empty() &&
+            keep = keep && answer_lines(client, now);
+            // A line longer than the limit, one dribbled too slowly, or a silent connection
+            // with nothing playing (what plays counts on through silence).
+            const bool partial =
+                !client.pending.empty() && client.pending.find('\n') == std::string::npos;
+            if (client.pending.size() >= longest_line(client) ||
+                (partial && !client.waiting_for_password &&
                  now - client.line_started_ms > limits.partial_line_ms) ||
-                now - client.last_heard_ms > limits.idle_ms)
+                (now - client.last_heard_ms > limits.idle_ms && !core.playing(client.connection) &&
+                 !client.waiting_for_password))
                 keep = false;
             if (!keep)
                 drop(index);
         }
 
-        if (now - last_sweep_ms >= 1000) {
-            core.sweep();
-            last_sweep_ms = now;
+        if (now - last_tick_ms >= 1000) {
+            core.tick();
+            last_tick_ms = now;
         }
     }
     for (size_t index = clients.size(); index-- > 0;)

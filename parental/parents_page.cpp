@@ -1,13 +1,12 @@
 #include "parents_page.h"
 
-#include "day_tally.h"
-#include "guard_link.h"
-#include "guard_record_view.h"
-#include "play_budget.h"
-#include "play_clock.h"
-#include "play_time_policy.h"
-#include "runtime/clock.h"
+#include "lock/lock_core.h"
+#include "lock_link.h"
+#include "lock_record_view.h"
+#include "lock_settings_copy.h"
+#include "panel_mirror.h"
 #include "runtime/files.h"
+#include "runtime/processes.h"
 #include "runtime/text.h"
 #include "runtime/window.h"
 #include "settings_panel.h"
@@ -17,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
 namespace parental {
 namespace {
@@ -48,23 +46,23 @@ std::string two_digits(int value) {
     return text;
 }
 
-std::string outcome_text(PlayOutcome outcome) {
+std::string outcome_text(lock::Outcome outcome) {
     switch (outcome) {
-    case PlayOutcome::Played:
+    case lock::Outcome::Played:
         return "播放"_gbk;
-    case PlayOutcome::RefusedWindow:
+    case lock::Outcome::RefusedWindow:
         return "不在开放时间"_gbk;
-    case PlayOutcome::RefusedWeekday:
+    case lock::Outcome::RefusedWeekday:
         return "今天不开放"_gbk;
-    case PlayOutcome::RefusedClosed:
+    case lock::Outcome::RefusedClosed:
         return "栏目已关闭"_gbk;
-    case PlayOutcome::RefusedBudget:
+    case lock::Outcome::RefusedBudget:
         return "今天限时用完"_gbk;
-    case PlayOutcome::CouldNotPlay:
+    case lock::Outcome::CouldNotPlay:
         return "没能播放"_gbk;
-    case PlayOutcome::RefusedNoRecord:
+    case lock::Outcome::RefusedNoRecord:
         return "记录无法保存"_gbk;
-    case PlayOutcome::RefusedNoGuard:
+    case lock::Outcome::RefusedNoGuard:
         return "家长守护没有运行"_gbk;
     }
     return {};
@@ -76,7 +74,7 @@ std::string duration_text(std::int64_t seconds) {
 }
 
 std::string start_text(std::int64_t start) {
-    const rt::LocalDateTime at = rt::date_time_at(start);
+    const lock::DateTime at = lock::date_time_at(start);
     return std::to_string(at.year) + "-" + two_digits(at.month) + "-" + two_digits(at.day) + " " +
            two_digits(at.hour) + ":" + two_digits(at.minute) + ":" + two_digits(at.second);
 }
@@ -98,12 +96,12 @@ void fill_account_chooser(rt::Window& window) {
     auto chooser = window.find<rt::ComboBox>("组合框5"_gbk);
     std::vector<std::uint32_t>& accounts = chooser_accounts();
     accounts.clear();
-    const bool guarded = guard_installed();
+    const bool guarded = lock_is_guard();
     window.control("组合框5"_gbk).set_visible(guarded);
     if (!guarded)
         return;
-    accounts = guard_accounts().value_or(std::vector<std::uint32_t>());
-    const auto self = static_cast<std::uint32_t>(getuid());
+    accounts = lock_accounts().value_or(std::vector<std::uint32_t>());
+    const std::uint32_t self = rt::this_account();
     if (std::find(accounts.begin(), accounts.end(), self) == accounts.end())
         accounts.insert(accounts.begin(), self);
     std::vector<std::string> items = {"全部账户"_gbk};
@@ -114,8 +112,11 @@ void fill_account_chooser(rt::Window& window) {
         static_cast<int>(std::find(accounts.begin(), accounts.end(), self) - accounts.begin() + 1));
 }
 
-// The account the page speaks of; every account (none) for "全部账户".
+// The account the page speaks of; every account (none) for "全部账户". Without a guard the
+// record is this account's alone.
 AccountChoice chosen_account() {
+    if (!lock_is_guard())
+        return rt::this_account();
     const int chosen = shell::main_window().find<rt::ComboBox>("组合框5"_gbk).selected();
     const std::vector<std::uint32_t>& accounts = chooser_accounts();
     if (chosen >= 1 && chosen <= static_cast<int>(accounts.size()))
@@ -123,11 +124,13 @@ AccountChoice chosen_account() {
     return std::nullopt;
 }
 
-// What the page shows: the chosen account's days from the guard, or this computer's record.
+// What the page shows: the chosen account's days, latest rows and the notes, as the lock keeps
+// them; and the lock's today.
 struct PageFigures {
+    std::int64_t today = 0;
     std::vector<std::vector<double>> days; // minutes per category 0-16, oldest first, today last
-    std::vector<AccountEntry> latest;      // newest first
-    std::vector<RecordNote> notes;         // newest first
+    std::vector<lock::RecordRow> latest;   // newest first
+    std::vector<lock::RecordNote> notes;   // newest first
 };
 
 // The category the budget row speaks of; the first until the parent chooses another.
@@ -142,8 +145,8 @@ int chosen_category() {
 void show_chosen_budget_box() {
     rt::Window& window = shell::main_window();
     const int chosen = chosen_category();
-    for (int category = 1; category <= budgeted_categories; ++category)
-        window.control(budget_box_name(category)).set_visible(category == chosen);
+    for (int category = 1; category <= lock::budgeted_count; ++category)
+        window.control(control_of(lock::budget_setting(category))).set_visible(category == chosen);
 }
 
 // A day's minutes in the chart's stacking order: the bar's categories 1-16, then the topics and
@@ -161,28 +164,18 @@ std::vector<double> minutes_of(const std::vector<std::int64_t>& seconds) {
     return minutes;
 }
 
-// This computer's record; today as the budgets count it (the record, or the settings' tally
-// where that is ahead), so that the bar, the text and the budgets speak of the same seconds.
-PageFigures local_figures(std::int64_t today) {
-    PageFigures figures;
-    figures.days = minutes_by_day(today, chart_days);
-    figures.days.back() = minutes_of(seconds_counted_today(today));
-    for (PlayEntry& entry : latest_entries(latest_count))
-        figures.latest.push_back({0, std::move(entry)});
-    figures.notes = latest_notes(latest_count);
-    return figures;
-}
-
-// The guard's record of the chosen account, or of all; nothing where it does not answer.
-PageFigures guard_figures() {
+// The lock's record of the chosen account, or of all; nothing where it does not answer.
+PageFigures page_figures() {
     PageFigures figures;
     const AccountChoice account = chosen_account();
-    const auto days = guard_seconds_by_day(account, chart_days);
-    const auto latest = guard_rows(account, latest_count);
-    const auto notes = guard_notes(latest_count);
-    figures.days.assign(chart_days, std::vector<double>(17, 0.0));
-    if (!days || !latest || !notes)
+    const auto today = lock_today();
+    const auto days = lock_seconds_by_day(account, chart_days);
+    const auto latest = lock_rows(account, latest_count);
+    const auto notes = lock_notes(latest_count);
+    figures.days.assign(chart_days, std::vector<double>(lock::category_slots, 0.0));
+    if (!today || !days || !latest || !notes)
         return figures;
+    figures.today = today->day_start;
     for (size_t day = 0; day < days->size(); ++day)
         figures.days[day] = minutes_of((*days)[day]);
     figures.latest = *latest;
@@ -201,10 +194,10 @@ long shown_total_minutes(const std::vector<double>& stacked_minutes) {
     return std::lround(total);
 }
 
-void fill_chart(rt::Window& window, std::int64_t today, const PageFigures& figures) {
+void fill_chart(rt::Window& window, const PageFigures& figures) {
     std::vector<std::string> labels;
     for (int day = chart_days - 1; day >= 0; --day) {
-        const rt::LocalDateTime date = rt::date_time_at(today - day * seconds_per_day);
+        const lock::DateTime date = lock::date_time_at(figures.today - day * seconds_per_day);
         labels.push_back(day == 0 ? "今天"_gbk
                                   : std::to_string(date.month) + "/" + std::to_string(date.day));
     }
@@ -222,18 +215,10 @@ void fill_chart(rt::Window& window, std::int64_t today, const PageFigures& figur
         .set_chart(std::move(labels), std::move(series), std::move(values));
 }
 
-void fill_today(rt::Window& window, std::int64_t today, const PageFigures& figures) {
+void fill_today(rt::Window& window, const PageFigures& figures) {
     const long played_minutes = shown_total_minutes(stacking_order(figures.days.back()));
-    const PlayTimeSettings settings = read_play_time_settings(window);
-    const TimeWindow& t = settings.times;
-    const int weekday = rt::date_time_at(today).weekday;
-    const long long start = seconds_of_day(t.start_hour, t.start_minute, t.start_second);
-    const long long end = std::min(seconds_of_day(t.end_hour, t.end_minute, t.end_second),
-                                   static_cast<long long>(seconds_per_day));
-    const long long open_minutes =
-        settings.allowed_weekdays.at(static_cast<size_t>(weekday)) && end >= start
-            ? (end - start) / 60
-            : 0;
+    const long long open_minutes = lock::open_minutes_on(lock::play_time_of(lock_settings()),
+                                                         lock::date_time_at(figures.today));
     window.control("标签14"_gbk)
         .set_text("今天一共玩了 "_gbk + std::to_string(played_minutes) + " 分钟，今天开放 "_gbk +
                   std::to_string(open_minutes) + " 分钟"_gbk);
@@ -247,9 +232,11 @@ std::string amount_text(std::int64_t seconds) {
     return std::to_string(minutes / 60) + "小时"_gbk + std::to_string(minutes % 60) + "分钟"_gbk;
 }
 
-std::string note_text(const RecordNote& note) {
-    if (note.kind == NoteKind::WrongPassword)
+std::string note_text(const lock::RecordNote& note) {
+    if (note.kind == lock::NoteKind::WrongPassword)
         return "家长密码输错（连续第"_gbk + std::to_string(note.amount) + "次）"_gbk;
+    if (note.kind == lock::NoteKind::TooFast)
+        return "点得太快，拒绝了"_gbk + std::to_string(note.amount) + "次"_gbk;
     return (note.amount > 0 ? "电脑时间被调快了"_gbk : "电脑时间被调慢了"_gbk) +
            amount_text(note.amount) + "，没有采用"_gbk;
 }
@@ -259,27 +246,27 @@ std::string note_text(const RecordNote& note) {
 void fill_latest(rt::Window& window, const PageFigures& figures) {
     auto list = window.find<rt::ListView>("超级列表框2"_gbk);
     list.remove_all_rows();
-    const std::vector<AccountEntry>& entries = figures.latest;
-    const std::vector<RecordNote>& notes = figures.notes;
+    const std::vector<lock::RecordRow>& entries = figures.latest;
+    const std::vector<lock::RecordNote>& notes = figures.notes;
     // Every account's rows together say whose each one is.
-    const bool name_accounts = guard_installed() && !chosen_account();
+    const bool name_accounts = lock_is_guard() && !chosen_account();
     size_t entry = 0, note = 0;
     while (static_cast<int>(entry + note) < latest_count &&
            (entry < entries.size() || note < notes.size())) {
         const int row = list.add_row();
         if (note < notes.size() &&
-            (entry == entries.size() || notes[note].at > entries[entry].entry.start)) {
+            (entry == entries.size() || notes[note].at > entries[entry].start)) {
             list.set_cell(row, 0, short_start_text(notes[note].at));
             list.set_cell(row, 1, "-");
             list.set_cell(row, 3, note_text(notes[note]));
             ++note;
             continue;
         }
-        const std::uint32_t account = entries[entry].account;
-        const PlayEntry& played = entries[entry++].entry;
+        const lock::RecordRow& played = entries[entry++];
+        const std::uint32_t account = played.account;
         list.set_cell(row, 0, short_start_text(played.start));
-        list.set_cell(row, 1,
-                      played.outcome == PlayOutcome::Played ? duration_text(played.seconds) : "-");
+        list.set_cell(
+            row, 1, played.outcome == lock::Outcome::Played ? duration_text(played.seconds) : "-");
         list.set_cell(row, 2, category_caption(played.category));
         list.set_cell(row, 3, played.name);
         list.set_cell(row, 4,
@@ -288,39 +275,48 @@ void fill_latest(rt::Window& window, const PageFigures& figures) {
     }
 }
 
-// The record itself: kept or not, and whether it lost today's minutes behind the program's
-// back (the larger figure counts all the same).
-void fill_record_warning(rt::Window& window, std::int64_t today) {
+// The record itself: kept or not, and whether it lost today's minutes behind the lock's back
+// (the larger figure counts all the same).
+void fill_record_warning(rt::Window& window) {
+    const std::optional<std::string> state = lock_record_state();
     std::string warning;
-    // With a guard its record is the one that counts; the program's own is a mirror.
-    const bool own_record_counts = !guard_installed();
-    if (own_record_counts && !play_record_available())
+    if (state == "unavailable")
         warning = "播放记录无法保存，限时的栏目暂停开放"_gbk;
-    else if (own_record_counts && record_lost_today(today))
+    else if (state == "changed")
         warning = "播放记录被改动过，按较多的时间计算"_gbk;
     window.control("标签18"_gbk).set_text(warning);
 }
 
+// What the chosen account may still play of the chosen category today, as the lock counts it;
+// while the parent types another budget, as it will be once saved.
 void fill_budget_state(rt::Window& window) {
     const int category = chosen_category();
-    std::optional<std::int64_t> left = seconds_left_today(category);
-    std::string text = "今天不限时"_gbk;
-    if (guard_installed()) {
-        // The guard's figures for the chosen account; more time goes to one account at a time.
-        const AccountChoice account = chosen_account();
-        const auto guard_left = account ? guard_seconds_left(*account, category) : std::nullopt;
-        window.control("按钮10"_gbk).set_enabled(account.has_value());
-        window.control("按钮11"_gbk).set_enabled(account.has_value());
-        if (!account || !guard_left) {
-            window.control("标签15"_gbk).set_text(account ? std::string() : "先选一个账户"_gbk);
-            return;
-        }
-        left = guard_left->seconds;
+    const AccountChoice account = chosen_account();
+    window.control("按钮10"_gbk).set_enabled(account.has_value());
+    window.control("按钮11"_gbk).set_enabled(account.has_value());
+    const auto left = account ? lock_seconds_left(*account, category) : std::nullopt;
+    if (!account || !left) {
+        window.control("标签15"_gbk).set_text(account ? std::string() : "先选一个账户"_gbk);
+        return;
     }
-    if (left && *left >= 0)
-        text = "还可以玩 "_gbk + std::to_string(*left / 60) + " 分钟"_gbk;
-    else if (left)
-        text = "超出 "_gbk + std::to_string((-*left + 59) / 60) + " 分钟"_gbk;
+    std::optional<std::int64_t> seconds = left->seconds;
+    const int saved = lock_settings().budget_minutes(category);
+    const int typed = static_cast<int>(
+        lock::time_box_number(window.control(control_of(lock::budget_setting(category))).text()));
+    if (typed != saved && lock_settings().number(lock::day_limit_minutes) == 0) {
+        if (typed == 0) {
+            seconds.reset();
+        } else if (saved > 0 && seconds) {
+            *seconds += (typed - saved) * 60LL;
+        } else if (const auto days = lock_seconds_by_day(account, 1)) {
+            seconds = typed * 60LL - days->back().at(static_cast<size_t>(category));
+        }
+    }
+    std::string text = "今天不限时"_gbk;
+    if (seconds && *seconds >= 0)
+        text = "还可以玩 "_gbk + std::to_string(*seconds / 60) + " 分钟"_gbk;
+    else if (seconds)
+        text = "超出 "_gbk + std::to_string((-*seconds + 59) / 60) + " 分钟"_gbk;
     window.control("标签15"_gbk).set_text(text);
 }
 
@@ -341,7 +337,7 @@ std::string csv_field(std::string_view utf8) {
 }
 
 // One entry's fields after the account, ending the line.
-std::string csv_line(const PlayEntry& entry) {
+std::string csv_line(const lock::RecordRow& entry) {
     return start_text(entry.start) + "," + std::to_string(entry.seconds) + "," +
            csv_field(rt::gbk_to_utf8(category_caption(entry.category))) + "," +
            csv_field(rt::gbk_to_utf8(entry.name)) + "," +
@@ -356,19 +352,19 @@ std::string category_caption(int category) {
     return shell::main_window().control("选择框"_gbk + std::to_string(category)).text();
 }
 
-std::string play_record_csv(const std::vector<PlayEntry>& entries) {
+std::string play_record_csv(const std::vector<lock::RecordRow>& rows) {
     std::string csv = "\xEF\xBB\xBF"
                       "开始时间,时长(秒),栏目,节目,结果\r\n";
-    for (const PlayEntry& entry : entries)
-        csv += csv_line(entry);
+    for (const lock::RecordRow& row : rows)
+        csv += csv_line(row);
     return csv;
 }
 
-std::string guarded_play_record_csv(const std::vector<AccountEntry>& rows) {
+std::string guarded_play_record_csv(const std::vector<lock::RecordRow>& rows) {
     std::string csv = "\xEF\xBB\xBF"
                       "账户,开始时间,时长(秒),栏目,节目,结果\r\n";
-    for (const AccountEntry& row : rows)
-        csv += csv_field(rt::gbk_to_utf8(account_name(row.account))) + "," + csv_line(row.entry);
+    for (const lock::RecordRow& row : rows)
+        csv += csv_field(rt::gbk_to_utf8(account_name(row.account))) + "," + csv_line(row);
     return csv;
 }
 
@@ -377,10 +373,10 @@ namespace {
 // Who keeps the lock, in one line.
 void fill_guard_state(rt::Window& window) {
     std::string state;
-    if (!guard_installed())
+    if (!lock_is_guard())
         state =
             "没有安装家长守护：孩子用文件管理器就能改掉设置（用 scripts/install-guard.sh 安装）"_gbk;
-    else if (!ask_guard("TODAY"))
+    else if (!ask_lock("TODAY"))
         state = "家长守护没有运行：现在只能播放开场动画，请联系管理员"_gbk;
     else
         state = "家长守护在保管这些设置和记录，孩子的账户改不了它们"_gbk;
@@ -391,13 +387,12 @@ void fill_guard_state(rt::Window& window) {
 
 void refresh_parents_page() {
     rt::Window& window = shell::main_window();
-    const std::int64_t today = today_start();
-    const PageFigures figures = guard_installed() ? guard_figures() : local_figures(today);
-    fill_chart(window, today, figures);
-    fill_today(window, today, figures);
+    const PageFigures figures = page_figures();
+    fill_chart(window, figures);
+    fill_today(window, figures);
     fill_latest(window, figures);
     fill_budget_state(window);
-    fill_record_warning(window, today);
+    fill_record_warning(window);
     fill_guard_state(window);
 }
 
@@ -426,10 +421,8 @@ void grant_more_time(int minutes) {
     rt::Window& window = shell::main_window();
     if (!panel_open() || !window.control("分组框8"_gbk).visible())
         return;
-    if (!guard_installed())
-        grant_minutes_today(chosen_category(), minutes);
-    else if (const AccountChoice account = chosen_account())
-        guard_grant(*account, chosen_category(), minutes);
+    if (const AccountChoice account = chosen_account())
+        lock_grant(*account, chosen_category(), minutes);
     refresh_parents_page();
 }
 
@@ -439,12 +432,11 @@ void export_play_record() {
         return;
     const std::string path = rt::program_directory() + "\\播放记录.csv"_gbk;
     bool written = false;
-    if (!guard_installed()) {
-        written = rt::write_file(path, play_record_csv(all_entries()));
-    } else if (auto rows = guard_rows(chosen_account(), std::nullopt)) {
+    if (auto rows = lock_rows(chosen_account(), std::nullopt)) {
         // The chosen account's rows, or every account's, oldest first as the export reads.
         std::reverse(rows->begin(), rows->end());
-        written = rt::write_file(path, guarded_play_record_csv(*rows));
+        written = rt::write_file(path, lock_is_guard() ? guarded_play_record_csv(*rows)
+                                                       : play_record_csv(*rows));
     }
     // Said as the parent's file manager shows it.
     const std::string shown = rt::utf8_to_gbk(rt::native_path(path));
@@ -468,8 +460,8 @@ void bind_parents_page(rt::Window& window) {
         fill_budget_state(shell::main_window());
     });
     // The line under the budget follows the minutes as the parent types them.
-    for (int category = 1; category <= budgeted_categories; ++category)
-        window.bind(budget_box_name(category), rt::ControlEvent::PositionChanged,
+    for (int category = 1; category <= lock::budgeted_count; ++category)
+        window.bind(control_of(lock::budget_setting(category)), rt::ControlEvent::PositionChanged,
                     [] { fill_budget_state(shell::main_window()); });
 }
 

@@ -3,10 +3,10 @@
 // latest entries, the daily budgets with "再玩15分钟" / "再玩30分钟", and the CSV export.
 #pragma once
 
-#include "guard_record_view.h"
-#include "play_record.h"
+#include "lock_record_view.h"
 
 #include <string>
+#include <vector>
 
 namespace rt {
 class Window;
@@ -26,9 +26,9 @@ void grant_more_time(int minutes);
 void export_play_record();
 
 // The export's bytes: UTF-8 with a byte-order mark, one line per entry, oldest first.
-std::string play_record_csv(const std::vector<PlayEntry>& entries);
+std::string play_record_csv(const std::vector<lock::RecordRow>& rows);
 // With a guard: the account's name first on every line.
-std::string guarded_play_record_csv(const std::vector<AccountEntry>& rows);
+std::string guarded_play_record_csv(const std::vector<lock::RecordRow>& rows);
 // A category's caption (GBK): the panel's check box caption, "其他" for none.
 std::string category_caption(int category);
 

@@ -1,16 +1,15 @@
 #include "play_gate.h"
 
-#include "guard_link.h"
+#include "lock/lock_core.h"
+#include "lock/lock_words.h"
+#include "lock_link.h"
+#include "lock_settings_copy.h"
 #include "parents_page.h"
-#include "play_budget.h"
-#include "play_clock.h"
 #include "play_meter.h"
 #include "play_time_policy.h"
+#include "play_time_state.h"
 #include "runtime/text.h"
-#include "runtime/window.h"
 #include "shell/category_lookup.h"
-#include "shell/category_tables.h"
-#include "shell/main_window.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,126 +19,93 @@ namespace {
 
 using namespace rt::literals;
 
-bool category_open(int flag) {
-    return shell::main_window().find<rt::CheckBox>("选择框"_gbk + std::to_string(flag)).checked();
-}
-
-bool any_category_closed() {
-    for (int flag = 1; flag <= shell::parenting_flag; ++flag)
-        if (!category_open(flag))
-            return true;
-    return false;
+// Which category the catalogs in the program's folder give an entry:
+// - listed by the catalogs: the list it was played from while that category is open, else its
+//   first open category; when every category listing it is closed, that closed one (the lock
+//   refuses it, however it was reached: the recent list, a search, a list shown before the
+//   parent closed it);
+// - listed by none (its catalog deleted, or a renamed copy): the list it was played from; from
+//   the recent list or a search, while the parent restricts categories, a closed category
+//   whose catalog is not there to say the name is not its (the lock refuses it), else none.
+// The lock counts a name it counted before for that category, whatever is claimed here.
+int claimed_category(int listed, std::string_view name) {
+    const bool restricted = categories_restricted();
+    if (listed != 0 && !restricted)
+        return listed;
+    const std::vector<int> flags = shell::categories_listing(name);
+    if (!flags.empty()) {
+        const auto open = std::find_if(flags.begin(), flags.end(), category_open);
+        if (open == flags.end())
+            return listed != 0 ? listed : flags.front();
+        const bool listed_counts = listed != 0 && category_open(listed) &&
+                                   std::find(flags.begin(), flags.end(), listed) != flags.end();
+        return listed_counts ? listed : *open;
+    }
+    if (!restricted || listed != 0)
+        return listed;
+    for (int flag = 1; flag <= lock::category_count; ++flag)
+        if (!category_open(flag) && !shell::catalog_readable(flag))
+            return flag;
+    return 0;
 }
 
 PlayDecision refused(PlayOutcome why, int category, std::string words,
                      std::optional<int> more_time_for = std::nullopt) {
-    return {why, category, std::move(words), more_time_for};
+    PlayDecision decision{why, category, std::move(words), more_time_for, false};
+    decision.resets_players = why == PlayOutcome::RefusedWindow ||
+                              why == PlayOutcome::RefusedWeekday ||
+                              why == PlayOutcome::RefusedNoGuard;
+    return decision;
 }
 
-// Which category an entry counts for, or that it may be a closed category's:
-// - listed by the catalogs: the list it was played from while that category is open, else its
-//   first open category; when every category listing it is closed, it does not play, however
-//   it was reached (the recent list, a search, or a list shown before the parent closed it);
-// - listed by none (its catalog deleted, or a renamed copy): while the parent restricts
-//   categories, the category the record last counted it for; with no such row it plays for no
-//   category only when every closed category's catalog is there to say it is not theirs.
-PlayDecision counted_category(int listed, std::string_view name) {
-    const bool restricted = categories_restricted();
-    if (listed != 0 && !restricted)
-        return {PlayOutcome::Played, listed, {}, {}};
-    const std::vector<int> flags = shell::categories_listing(name);
-    const auto open = std::find_if(flags.begin(), flags.end(), category_open);
-    if (!flags.empty()) {
-        if (open == flags.end())
-            return refused(PlayOutcome::RefusedClosed, listed != 0 ? listed : flags.front(),
-                           closed_category_words());
-        const bool listed_counts = listed != 0 && category_open(listed) &&
-                                   std::find(flags.begin(), flags.end(), listed) != flags.end();
-        return {PlayOutcome::Played, listed_counts ? listed : *open, {}, {}};
-    }
-    if (!restricted)
-        return {PlayOutcome::Played, listed, {}, {}};
-    if (listed != 0 && !category_open(listed))
-        return refused(PlayOutcome::RefusedClosed, listed, closed_category_words());
-    const std::optional<int> last =
-        listed != 0 ? std::optional<int>(listed) : last_category_counted(name);
-    if (last) {
-        if (*last >= 1 && *last <= shell::parenting_flag && !category_open(*last))
-            return refused(PlayOutcome::RefusedClosed, *last, closed_category_words());
-        return {PlayOutcome::Played, *last, {}, {}};
-    }
-    for (int flag = 1; flag <= shell::parenting_flag; ++flag)
-        if (!category_open(flag) && !shell::catalog_readable(flag))
-            return refused(PlayOutcome::RefusedClosed, 0, closed_category_words());
-    return {PlayOutcome::Played, 0, {}, {}};
-}
-
-// The time window and weekday, then the record and the category's minutes.
-PlayDecision gate(int category) {
-    if (category >= 1 && category <= shell::parenting_flag && !category_open(category))
-        return refused(PlayOutcome::RefusedClosed, category, closed_category_words());
-    if (!evaluate_play_time_policy()) {
-        const PlayTimeSettings settings = read_play_time_settings(shell::main_window());
-        const int weekday = play_moment().when.weekday % 7;
-        return refused(settings.allowed_weekdays.at(static_cast<size_t>(weekday))
-                           ? PlayOutcome::RefusedWindow
-                           : PlayOutcome::RefusedWeekday,
-                       category, refusal_message());
-    }
-    if (counts_for_day_limit(category) && day_limit_minutes() > 0) {
-        if (!play_record_available())
-            return refused(PlayOutcome::RefusedNoRecord, category, record_unavailable_words());
-        if (day_limit_used_up()) {
-            PlayDecision decision =
-                refused(PlayOutcome::RefusedBudget, category, day_spent_words());
-            decision.more_time_for = day_limit_grant;
-            return decision;
-        }
-    }
-    if (budget_minutes(category) > 0) {
-        // Minutes that cannot be written down cannot be counted: the budget holds by refusing.
-        if (!play_record_available())
-            return refused(PlayOutcome::RefusedNoRecord, category, record_unavailable_words());
-        if (budget_used_up(category))
-            return refused(PlayOutcome::RefusedBudget, category, budget_spent_words(category),
-                           category);
-    }
-    return {PlayOutcome::Played, category, {}, {}};
-}
-
-// The guard's answer to a play request ("OK ..." or "NO <why>") as a decision.
-PlayDecision guard_decision(const std::optional<std::string>& reply, int category) {
+// The lock's answer ("OK ..." or "NO <why>[ more]") as a decision.
+PlayDecision decision_of(const std::optional<std::string>& reply, int category) {
     if (!reply)
         return refused(PlayOutcome::RefusedNoGuard, category, guard_missing_words());
-    if (reply->starts_with("OK"))
-        return {PlayOutcome::Played, category, {}, {}};
-    const int why = reply->starts_with("NO ") ? std::atoi(reply->c_str() + 3) : 0;
-    switch (static_cast<PlayOutcome>(why)) {
-    case PlayOutcome::RefusedWindow:
-    case PlayOutcome::RefusedWeekday:
-        return refused(static_cast<PlayOutcome>(why), category, refusal_message());
-    case PlayOutcome::RefusedBudget:
-        // "NO 4 day": the whole day's minutes, not the category's.
-        if (reply->ends_with(" day"))
-            return refused(PlayOutcome::RefusedBudget, category, day_spent_words(),
-                           day_limit_grant);
+    // "OK <seconds left> <the category it counts for>"
+    if (reply->starts_with("OK")) {
+        const size_t counted = reply->rfind(' ');
+        const int category_counted = counted != std::string::npos && counted > 3
+                                         ? std::atoi(reply->c_str() + counted + 1)
+                                         : category;
+        return {PlayOutcome::Played, category_counted, {}, {}, false};
+    }
+    const std::string why = reply->starts_with("NO ") ? reply->substr(3) : std::string();
+    const bool more = why.ends_with(" more");
+    const std::string word = why.substr(0, why.find(' '));
+    // "budget <category>": the category whose minutes are spent.
+    if (word == "budget" && why.size() > 7)
+        category = std::atoi(why.c_str() + 7);
+    if (word == "window")
+        return refused(PlayOutcome::RefusedWindow, category, refusal_message(),
+                       more ? std::optional<int>(lock::window_grant) : std::nullopt);
+    if (word == "weekday")
+        return refused(PlayOutcome::RefusedWeekday, category, refusal_message());
+    if (word == "budget")
         return refused(PlayOutcome::RefusedBudget, category, budget_spent_words(category),
                        category);
-    case PlayOutcome::RefusedNoRecord:
+    if (word == "day")
+        return refused(PlayOutcome::RefusedBudget, category, day_spent_words(),
+                       lock::day_limit_grant);
+    if (word == "record")
         return refused(PlayOutcome::RefusedNoRecord, category, record_unavailable_words());
-    default:
-        return refused(PlayOutcome::RefusedClosed, category, closed_category_words());
-    }
+    if (word == "rate")
+        return refused(PlayOutcome::RefusedClosed, category, too_fast_words());
+    return refused(PlayOutcome::RefusedClosed, category, closed_category_words());
+}
+
+// The lock's time decides play_allowed as the last request found it.
+void note_allowed(const PlayDecision& decision) {
+    play_time_state().play_allowed = decision.outcome == PlayOutcome::RefusedWindow ||
+                                             decision.outcome == PlayOutcome::RefusedWeekday
+                                         ? 0
+                                         : 1;
 }
 
 } // namespace
 
 std::string guard_missing_words() {
     return "小朋友，现在还不能玩，请爸爸妈妈来看看吧！"_gbk;
-}
-
-bool categories_restricted() {
-    return any_category_closed() || any_budget();
 }
 
 std::string closed_category_words() {
@@ -158,30 +124,42 @@ std::string record_unavailable_words() {
     return "小朋友，这个栏目现在不能玩，请爸爸妈妈来看看吧！"_gbk;
 }
 
-bool refusal_resets_players(PlayOutcome outcome) {
-    return outcome == PlayOutcome::RefusedWindow || outcome == PlayOutcome::RefusedWeekday ||
-           outcome == PlayOutcome::RefusedNoGuard;
+std::string too_fast_words() {
+    return "小朋友，慢一点点，等一下再点吧！"_gbk;
+}
+
+std::string end_words(std::string_view why, int category) {
+    const std::string_view word = why.substr(0, why.find(' '));
+    if (word == "budget")
+        return budget_spent_words(category);
+    if (word == "day")
+        return day_spent_words();
+    if (word == "window" || word == "weekday")
+        return refusal_message();
+    return decision_of("NO " + std::string(why), category).words;
 }
 
 PlayDecision decide_play(int listed_category, std::string_view name) {
-    advance_meter(); // today's seconds up to this moment
-    const PlayDecision counted = counted_category(listed_category, name);
-    if (counted.outcome != PlayOutcome::Played)
-        return counted;
-    // With a guard installed it decides, by its own settings, record and clock; nothing in
-    // the program's folder or the child's clock loosens what it says.
-    if (guard_installed())
-        return guard_decision(
-            ask_guard("PLAY " + std::to_string(counted.category) + " " + guard_hex(name)),
-            counted.category);
-    return gate(counted.category);
+    const int claimed = claimed_category(listed_category, name);
+    const std::optional<std::string> reply =
+        ask_lock("PLAY " + std::to_string(claimed) + " " + lock::words_hex(name));
+    PlayDecision decision = decision_of(reply, claimed);
+    note_allowed(decision);
+    // The lock ended the entry before on this connection when it opened the new one: the
+    // players' reset that follows has nothing more to tell it.
+    if (decision.outcome == PlayOutcome::Played)
+        forget_meter();
+    return decision;
 }
 
-PlayDecision decide_resume(int category) {
-    advance_meter();
-    if (guard_installed())
-        return guard_decision(ask_guard("RESUME"), category);
-    return gate(category);
+PlayDecision decide_resume(int category, std::string_view name) {
+    const std::optional<std::string> reply = ask_lock("RESUME");
+    // The lock no longer knows the entry (a guard that started again): a new request.
+    if (reply == "NO none")
+        return decide_play(category, name);
+    PlayDecision decision = decision_of(reply, category);
+    note_allowed(decision);
+    return decision;
 }
 
 } // namespace parental

@@ -1,5 +1,9 @@
 #include "play_time_state.h"
 
+#include "lock_link.h"
+#include "lock_settings_copy.h"
+#include "play_meter.h"
+
 namespace parental {
 
 PlayTimeState& play_time_state() {
@@ -9,6 +13,9 @@ PlayTimeState& play_time_state() {
 
 void reset_play_time_state() {
     play_time_state() = PlayTimeState{};
+    forget_meter();
+    close_lock();
+    forget_lock_settings();
 }
 
 } // namespace parental

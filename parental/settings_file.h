@@ -1,27 +1,23 @@
-// The parental settings file "peizi.ini" and the two operations that move settings between it
-// and the settings panel, whose controls are the only live copy.
+// The parental settings and the settings panel: the panel shows the lock's settings (the lock
+// in this process keeps them in "peizi.ini" beside the program, the guard in its own folder),
+// and its save sends what it shows to the lock.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace parental {
 
 // "\peizi.ini" after the program directory, rebuilt on every call.
 std::string settings_file_path();
-// Only the exact two bytes of "真" read as set.
-bool flag_is_set(std::string_view value);
 
-// The password the gate compares with: the stored "密码" value. A settings file that has no
-// password value (a hand edit, or a file cut short by an older version of the program) keeps
-// the build's default password in force rather than opening to an empty entry. Without any
-// settings file there is no stored password (empty).
-std::string stored_parental_password();
-
-// Puts the stored values into the panel (all keys but the password) and empties the password
-// box. Nothing is validated.
+// Puts the lock's settings into the panel's controls (and the page's daily minutes) and
+// empties the password box.
 void load_parental_settings();
-// Refuses a start later than the end with a message; otherwise writes every key from the
-// panel (the password only when its box holds text) and hides the panel.
-void save_parental_settings();
+// The panel's save, inside the session its password opened: refuses a start later than the
+// end with a message; otherwise hands a new password typed in the box and every setting the
+// controls show to the lock, and hides the panel. The words of a refusal are shown; false when
+// nothing was saved.
+bool save_parental_settings();
 
 } // namespace parental

@@ -1,16 +1,12 @@
 #include "settings_panel.h"
 
 #include "build_settings.h"
-#include "default_password_hash.h"
-#include "end_of_play.h"
-#include "guard_link.h"
-#include "guard_settings_sync.h"
+#include "lock/lock_words.h"
+#include "lock_link.h"
+#include "lock_settings_copy.h"
 #include "more_time.h"
+#include "panel_mirror.h"
 #include "parents_page.h"
-#include "password.h"
-#include "password_backoff.h"
-#include "play_budget.h"
-#include "runtime/ini.h"
 #include "runtime/message_box.h"
 #include "runtime/notice.h"
 #include "runtime/pointing_notice.h"
@@ -18,7 +14,9 @@
 #include "runtime/window.h"
 #include "settings_file.h"
 #include "shell/main_window.h"
-#include "time_boxes.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace parental {
 namespace {
@@ -26,17 +24,6 @@ using namespace rt::literals;
 
 std::string default_password() {
     return rt::utf8_to_gbk(build_settings::default_parental_password);
-}
-
-// Whether the stored password is still the one every copy of the program starts with. The
-// build's own hash of it is recognised at once; any other stored value costs one hash check.
-bool default_password_stored() {
-    const std::string stored = stored_parental_password();
-    if (stored.empty())
-        return false; // no settings file: an empty entry opens, the default does not
-    return stored == default_password() ||
-           stored == build_settings::default_parental_password_hash ||
-           password_matches(stored, default_password());
 }
 
 UncoverAction uncover_action = nullptr;
@@ -48,27 +35,49 @@ std::string wait_text(std::int64_t seconds) {
     return std::to_string((seconds + 59) / 60) + "分钟"_gbk;
 }
 
-// Whether the panel, as it stands, keeps the child from anything the defaults allow: a closed
-// category, a narrower window, an unticked weekday, a budget, or stopping play at its end.
-bool panel_restricts_play(const rt::Window& window) {
-    for (int box = 1; box <= 24; ++box)
-        if (box != 17 && !window.find<rt::CheckBox>("选择框"_gbk + std::to_string(box)).checked())
-            return true;
-    const TimeWindow times = read_time_window(window);
-    if (seconds_of_day(times.start_hour, times.start_minute, times.start_second) > 0 ||
-        seconds_of_day(times.end_hour, times.end_minute, times.end_second) < 86400)
-        return true;
-    return any_budget() || day_limit_minutes() > 0 || read_end_of_play_options(window).stop_at_end;
+// The line beside "到点以后" follows the choice and its minutes as the parent sets them.
+void show_end_choice() {
+    rt::Window& window = shell::main_window();
+    const bool stop = window.find<rt::ComboBox>(control_of(lock::stop_at_end)).selected() == 1;
+    const int minutes = static_cast<int>(
+        lock::time_box_number(window.control(control_of(lock::grace_minutes)).text()));
+    window.control("标签20"_gbk).set_text(end_choice_words(stop, minutes));
 }
 
-// The minutes before play stops mean something only while "分钟后停止" is chosen: with
-// "让当前内容播完" the box is disabled, keeping its value for when the parent changes back.
-void show_grace_box_state() {
+void wrong_password_said() {
+    rt::message_box("密码不对，找回密码请联系"_gbk +
+                    rt::utf8_to_gbk(build_settings::password_recovery_contact));
+}
+
+// The panel, shown with the lock's settings once the password opened the session.
+void show_panel(bool reset, const std::string& entry) {
     rt::Window& window = shell::main_window();
-    window.control("编辑框14"_gbk).set_enabled(read_end_of_play_options(window).stop_at_end);
+    load_parental_settings();
+    show_end_choice();
+    window.control("编辑框12"_gbk).set_text("");
+    window.control("分组框6"_gbk).show();
+    // Opened with the default password, which is still the stored one, or after an
+    // administrator's reset: lead the parent to a password of their own.
+    rt::Control notice = window.control("标签11"_gbk);
+    notice.set_text(reset ? "管理员已把家长密码恢复为默认密码，请设置自己的密码，输入两次"_gbk
+                          : "请设置自己的家长密码，输入两次"_gbk);
+    const bool lead = reset || entry == default_password();
+    notice.set_visible(lead);
+    // The keys act on the panel from here: Return saves, Escape closes.
+    if (lead)
+        window.control("编辑框7"_gbk).set_focus();
+    else
+        window.control("分组框6"_gbk).set_focus();
 }
 
 } // namespace
+
+std::string end_choice_words(bool stop_at_end, int minutes) {
+    if (stop_at_end)
+        return "到点"_gbk + std::to_string(minutes) + "分钟后停止，不管在播什么"_gbk;
+    return "音视频播完为止；动画、网页和文字到点"_gbk + std::to_string(std::max(minutes, 1)) +
+           "分钟后停止"_gbk;
+}
 
 std::string password_hint_words() {
     return "家长请先设置自己的密码"_gbk;
@@ -76,11 +85,9 @@ std::string password_hint_words() {
 
 void show_password_hint_if_due() {
     rt::Window& window = shell::main_window();
-    const bool default_kept =
-        guard_installed() ? guard_keeps_default_password() : default_password_stored();
     const bool parent_busy =
         window.control("分组框7"_gbk).visible() || window.control("分组框6"_gbk).visible();
-    if (default_kept && !parent_busy)
+    if (lock_keeps_default_password() && !parent_busy)
         rt::show_pointing_notice(window.control("Flash播放器1"_gbk), window.control("按钮3"_gbk),
                                  password_hint_words());
     else
@@ -103,102 +110,38 @@ void open_password_prompt() {
     window.control("编辑框10"_gbk).set_text("");
     // The default password is shown for a first use only: once the parent has a password of
     // their own, a child who reads digits learns nothing here.
+    refresh_lock_settings();
     window.control("标签9"_gbk)
-        .set_text(default_password_stored() ? "默认密码："_gbk + default_password()
-                                            : std::string());
+        .set_text(lock_keeps_default_password() ? "默认密码："_gbk + default_password()
+                                                : std::string());
     window.control("分组框7"_gbk).show();
     show_password_hint_if_due(); // stands aside while the prompt is open
     // Typing goes into the prompt at once; Return checks it, Escape puts it away.
     window.control("编辑框10"_gbk).set_focus();
 }
 
-// The password checked by the guard, which keeps it, its back-off and the session the panel
-// then works in.
-void check_password_with_guard() {
+void check_parental_password() {
     rt::Window& window = shell::main_window();
     const std::string entry = window.control("编辑框10"_gbk).text();
     window.control("分组框7"_gbk).hide();
-    const std::optional<std::string> reply = ask_guard("UNLOCK " + guard_hex(entry));
     const std::optional<int> more_time_for = take_pending_more_time();
-    if (!reply) {
+    const std::optional<std::string> reply = ask_lock("UNLOCK " + lock::words_hex(entry));
+    if (!reply)
         rt::message_box("家长守护没有运行，请联系管理员"_gbk);
-        return;
-    }
-    if (reply->starts_with("WAIT ")) {
+    else if (reply->starts_with("WAIT "))
         rt::message_box("密码输错太多次了，请"_gbk + wait_text(std::atoll(reply->c_str() + 5)) +
                         "以后再试"_gbk);
-        return;
-    }
-    if (!reply->starts_with("OK")) {
-        rt::message_box("密码不对，找回密码请联系"_gbk +
-                        rt::utf8_to_gbk(build_settings::password_recovery_contact));
-        return;
-    }
-    if (more_time_for) {
-        // Opened from a refusal: the minutes, then the guard locks again; no panel.
+    else if (*reply == "NO busy")
+        rt::message_box("家长守护正忙，请等一下再试"_gbk);
+    else if (!reply->starts_with("OK"))
+        wrong_password_said();
+    else if (more_time_for) {
+        // Opened from a refusal: the minutes, then the lock is locked again; no panel.
         offer_more_time(*more_time_for);
-        ask_guard("LOCK");
-        return;
+        ask_lock("LOCK");
+    } else {
+        show_panel(*reply == "OK reset", entry);
     }
-    load_parental_settings(); // the keys that are the program's own
-    take_settings_from_guard();
-    window.control("编辑框12"_gbk).set_text("");
-    window.control("分组框6"_gbk).show();
-    rt::Control notice = window.control("标签11"_gbk);
-    const bool reset = *reply == "OK reset";
-    notice.set_text(reset ? "管理员已把家长密码恢复为默认密码，请设置自己的密码，输入两次"_gbk
-                          : "请设置自己的家长密码，输入两次"_gbk);
-    notice.set_visible(reset || entry == default_password());
-}
-
-void check_parental_password() {
-    if (guard_installed()) {
-        check_password_with_guard();
-        return;
-    }
-    rt::Window& window = shell::main_window();
-    // After a run of wrong tries the prompt checks nothing until the wait is over: a child
-    // cannot try every six digits.
-    const std::optional<int> more_time_for = take_pending_more_time();
-    if (const std::optional<std::int64_t> wait = password_wait_left()) {
-        rt::message_box("密码输错太多次了，请"_gbk + wait_text(*wait) + "以后再试"_gbk);
-        window.control("分组框7"_gbk).hide();
-        show_password_hint_if_due();
-        return;
-    }
-    // Read afresh on every press: the file may have changed since the last one.
-    std::string stored = stored_parental_password();
-    std::string entry = window.control("编辑框10"_gbk).text();
-    if (password_matches(stored, entry)) {
-        note_right_password();
-        if (more_time_for) {
-            // Opened from a refusal: the minutes, and no panel.
-            window.control("分组框7"_gbk).hide();
-            show_password_hint_if_due();
-            offer_more_time(*more_time_for);
-            return;
-        }
-        load_parental_settings();
-        show_grace_box_state();
-        window.control("编辑框12"_gbk).set_text("");
-        window.control("分组框6"_gbk).show();
-        window.control("分组框7"_gbk).hide();
-        // Opened with the default password, which is still the stored one: lead the parent to
-        // a password of their own.
-        rt::Control notice = window.control("标签11"_gbk);
-        notice.set_text("请设置自己的家长密码，输入两次"_gbk);
-        notice.set_visible(entry == default_password());
-        // The keys act on the panel from here: Return saves, Escape closes.
-        if (entry == default_password())
-            window.control("编辑框7"_gbk).set_focus();
-        else
-            window.control("分组框6"_gbk).set_focus();
-        return;
-    }
-    note_wrong_password_try();
-    rt::message_box("密码不对，找回密码请联系"_gbk +
-                    rt::utf8_to_gbk(build_settings::password_recovery_contact));
-    window.control("分组框7"_gbk).hide();
     show_password_hint_if_due();
 }
 
@@ -209,31 +152,12 @@ void save_settings_from_panel() {
         rt::message_box("两次输入的密码不一样，设置没有保存"_gbk);
         return;
     }
-    // The default password is printed on the prompt for anyone to read: what restricts play
-    // holds only behind a password of the parent's own.
-    const std::string typed = window.control("编辑框7"_gbk).text();
-    const bool guarded = guard_installed();
-    const bool default_kept = guarded ? guard_keeps_default_password() : default_password_stored();
-    const bool keeps_default = typed.empty() ? default_kept : typed == default_password();
-    if (keeps_default && panel_restricts_play(window)) {
-        rt::message_box("请先设置自己的家长密码（输入两次），限制才能保存"_gbk);
-        return;
-    }
-    // The guard keeps the settings; the settings file mirrors them for the program's own keys.
-    if (guarded && !start_after_end(read_time_window(window))) {
-        if (const std::string refused = send_settings_to_guard(); !refused.empty()) {
-            rt::message_box(refused);
-            return;
-        }
-    }
-    save_parental_settings();
-    if (!window.control("分组框6"_gbk).visible()) {
+    if (save_parental_settings()) {
         // The panel goes away: a word over the stage says the settings were kept.
         rt::show_notice(window.control("Flash播放器1"_gbk), settings_saved_words(),
                         settings_saved_notice_seconds);
         close_parents_page();
-        if (guarded)
-            ask_guard("LOCK");
+        ask_lock("LOCK");
         window.control("编辑框7"_gbk).set_text("");
         window.control("编辑框12"_gbk).set_text("");
         window.control("标签11"_gbk).hide();
@@ -244,8 +168,7 @@ void save_settings_from_panel() {
 void close_settings_panel() {
     shell::main_window().control("分组框6"_gbk).hide();
     close_parents_page();
-    if (guard_installed())
-        ask_guard("LOCK");
+    ask_lock("LOCK");
     show_password_hint_if_due();
 }
 
@@ -255,8 +178,10 @@ void bind_settings_panel(rt::Window& window) {
     window.bind("按钮5"_gbk, rt::ControlEvent::Click, save_settings_from_panel);
     window.bind("按钮6"_gbk, rt::ControlEvent::Click, close_settings_panel);
     window.bind("标签7"_gbk, rt::ControlEvent::LeftButtonPressed, close_settings_panel);
-    window.bind("组合框3"_gbk, rt::ControlEvent::SelectionChanged, show_grace_box_state);
-    show_grace_box_state();
+    window.bind(control_of(lock::stop_at_end), rt::ControlEvent::SelectionChanged, show_end_choice);
+    window.bind(control_of(lock::grace_minutes), rt::ControlEvent::PositionChanged,
+                show_end_choice);
+    show_end_choice();
     // Return is each panel's default button, Escape its way out, as in a dialog.
     window.bind("分组框7"_gbk, rt::ControlEvent::ReturnPressed, check_parental_password);
     window.bind("分组框7"_gbk, rt::ControlEvent::EscapePressed, [] {

@@ -1,4 +1,6 @@
-// The password prompt 分组框7 and the settings panel 分组框6.
+// The password prompt 分组框7 and the settings panel 分组框6. The lock checks the password (with
+// its wait after wrong tries) and opens a session on the program's connection; the panel works
+// in it until it closes.
 #pragma once
 
 #include <string>
@@ -30,5 +32,8 @@ std::string password_hint_words();
 // What the notice over the stage says, for a few seconds, once a save has closed the panel.
 std::string settings_saved_words();
 constexpr int settings_saved_notice_seconds = 3;
+
+// The line beside "到点以后" that says what the chosen end does (GBK).
+std::string end_choice_words(bool stop_at_end, int minutes);
 
 } // namespace parental

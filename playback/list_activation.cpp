@@ -5,6 +5,7 @@
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
+#include "parental/lock_settings_copy.h"
 #include "parental/more_time.h"
 #include "parental/play_gate.h"
 #include "play_failure.h"
@@ -115,8 +116,8 @@ void activate_list_entry() {
         parental::decide_play(shell::shown_list_category(), name);
     if (decision.outcome != parental::PlayOutcome::Played) {
         // Decided before anything is noted in the recent list or fetched.
-        refuse_entry(decision, name, address);
-        if (parental::refusal_resets_players(decision.outcome))
+        refuse_entry(decision);
+        if (decision.resets_players)
             window.set_caption(playing_caption(shell::version_label(),
                                                list.cell(list.current_row(), title_column)));
         return;
@@ -133,16 +134,8 @@ void activate_list_entry() {
         playing_caption(shell::version_label(), list.cell(list.current_row(), title_column)));
 }
 
-void refuse_entry(const parental::PlayDecision& decision, std::string_view name,
-                  const std::string& address) {
-    parental::record_refusal(decision.category, name, decision.outcome);
-    if (decision.outcome == parental::PlayOutcome::RefusedWindow ||
-        decision.outcome == parental::PlayOutcome::RefusedWeekday) {
-        // The time's refusal: the play routine's gate says it, then the opening animation.
-        play_item(address);
-        return;
-    }
-    if (parental::refusal_resets_players(decision.outcome)) {
+void refuse_entry(const parental::PlayDecision& decision) {
+    if (decision.outcome == parental::PlayOutcome::RefusedNoGuard) {
         // A guard that does not answer: nothing but the opening animation plays.
         stop_reading_aloud();
         reset_players();
@@ -150,15 +143,18 @@ void refuse_entry(const parental::PlayDecision& decision, std::string_view name,
         play_refusal_substitute();
         return;
     }
-    // A closed category or a spent budget: the words (for a budget with the offer to fetch a
-    // parent for more minutes), and what plays goes on.
+    // The time's refusal says its words (with the offer to fetch a parent when more minutes
+    // would open it), then every player stops and the opening animation plays. A closed
+    // category or a spent budget says its words, and what plays goes on.
     parental::tell_refusal(decision.words, decision.more_time_for);
+    if (decision.resets_players)
+        play_refusal_substitute();
 }
 
 // Whether the parent chose a single click to play (the panel's tick box): then a click plays,
 // and the double-click that follows it plays nothing more.
 bool single_click_plays() {
-    return shell::main_window().find<rt::CheckBox>("选择框25"_gbk).checked();
+    return parental::lock_settings().flag(lock::single_click);
 }
 
 void bind_content_list(rt::Window& window) {

@@ -18,17 +18,22 @@ void resume_media() {
     if (media.failed())
         return;
     const PlaybackState& state = playback_state();
+    // What the player was given last is its entry; the file's own name where none was said.
+    const std::string url = media.url();
+    const std::string name = !state.media_entry_name.empty()
+                                 ? state.media_entry_name
+                                 : url.substr(rt::find_last_character_of(url, "\\/") + 1);
     const std::optional<int> paused_category =
         parental::meter_paused() ? parental::metered_category() : std::nullopt;
     const parental::PlayDecision decision =
-        paused_category ? parental::decide_resume(*paused_category)
-                        : parental::decide_play(state.media_entry_category, state.media_entry_name);
+        paused_category ? parental::decide_resume(*paused_category, name)
+                        : parental::decide_play(state.media_entry_category, name);
     if (decision.outcome != parental::PlayOutcome::Played) {
-        refuse_entry(decision, state.media_entry_name, media.url());
+        refuse_entry(decision);
         return;
     }
     if (!paused_category)
-        parental::start_meter(decision.category, state.media_entry_name, true);
+        parental::start_meter(decision.category, name, true);
     media.play();
 }
 

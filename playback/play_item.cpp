@@ -2,6 +2,7 @@
 
 #include "download_progress.h"
 #include "flv_page.h"
+#include "media_length.h"
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
@@ -9,6 +10,7 @@
 #include "parental/play_time_policy.h"
 #include "play_failure.h"
 #include "playback_state.h"
+#include "runtime/clock.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/web_site.h"
@@ -75,7 +77,25 @@ void play_page(rt::Window& window, const std::string& address) {
     window.control("分组框5"_gbk).show();
 }
 
+// The length of the video file at this program path, by its last three characters.
+std::optional<std::int64_t> video_file_length_ms(const std::string& path) {
+    if (path.ends_with("flv")) {
+        const std::optional<std::string> head = rt::read_file_part(path, 0, flv_head_bytes);
+        return head ? flv_length_ms(*head) : std::nullopt;
+    }
+    if (path.ends_with("f4v"))
+        return mp4_length_ms([&path](std::int64_t offset, std::int64_t count) {
+            return rt::read_file_part(path, offset, count);
+        });
+    return std::nullopt;
+}
+
 void play_flv(rt::Window& window, const std::string& address) {
+    // The page cannot say where the video is: its file says how long it runs.
+    PlaybackState& state = playback_state();
+    state.flv_length_ms =
+        address.starts_with(rt::program_directory()) ? video_file_length_ms(address) : std::nullopt;
+    state.flv_started_ms = rt::awake_ms();
     // Over the player area: at the stage's corner, wherever the desktop's frame puts the
     // window's inside; the main window's size less the bar and the list.
     const rt::Control stage = window.control("Flash播放器1"_gbk);
@@ -155,6 +175,7 @@ std::string resolve_named_content(std::string_view file_name,
 
 void reset_players() {
     parental::end_meter();
+    playback_state().flv_length_ms.reset();
     hide_play_failure();
     rt::Window& window = shell::main_window();
     window.control("分组框4"_gbk).hide();
@@ -189,15 +210,12 @@ const Player* player_for(const std::string& address) {
 }
 
 void play(std::string address, std::optional<MeteredEntry> entry) {
-    std::string gated = parental::play_time_gate(address);
-    const bool allowed = gated == address;
-    address = std::move(gated);
     // Whatever was being read belongs to the entry before; the buttons keep their states.
     stop_reading_aloud();
     reset_players();
     rt::Window& window = shell::main_window();
     const Player* player = player_for(address);
-    if (entry && allowed) {
+    if (entry) {
         parental::start_meter(entry->category, entry->name, player == nullptr);
         if (!player) {
             playback_state().media_entry_name = std::string(entry->name);
@@ -211,6 +229,20 @@ void play(std::string address, std::optional<MeteredEntry> entry) {
 }
 
 } // namespace
+
+std::optional<std::int64_t> seconds_left_to_play() {
+    rt::Window& window = shell::main_window();
+    const PlaybackState& state = playback_state();
+    if (state.flv_length_ms)
+        return std::max<std::int64_t>(
+                   *state.flv_length_ms - (rt::awake_ms() - state.flv_started_ms), 0) /
+               1000;
+    const auto media = window.find<rt::MediaPlayer>("播放器"_gbk);
+    const std::int64_t duration = media.duration_ms();
+    if (!window.control("播放器"_gbk).visible() || duration <= 0)
+        return std::nullopt;
+    return std::max<std::int64_t>(duration - media.position_ms(), 0) / 1000;
+}
 
 void play_item(std::string address) {
     play(std::move(address), std::nullopt);

@@ -3,6 +3,8 @@
 
 #include "net/http_deadline.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,16 +15,18 @@ namespace playback {
 // The start-up passes its deadline, so that a silent service cannot hold the window back.
 std::string resolve_named_content(std::string_view file_name);
 std::string resolve_named_content(std::string_view file_name, const net::RequestDeadline& deadline);
-// Asks the play-time policy, stops every player, then plays the address in the player its
-// last three characters choose. What it plays is no entry of the child's (the opening
-// animation) and is not metered.
+// Stops every player, then plays the address in the player its last three characters choose.
+// What it plays is no entry of the child's (the opening animation) and is not metered.
 void play_item(std::string address);
-// The same for an entry the gate let through: it is metered for `category` from now on.
+// The same for an entry the lock let through: it is metered for `category` from now on.
 void play_entry(std::string address, int category, std::string_view name);
-// After a refusal already said (the budget's end, the time's): every player stops and the
+// After a refusal already said (the time's, the end of play): every player stops and the
 // opening animation beside the program plays.
 void play_refusal_substitute();
 // Hides and stops every player; what was metered ends.
 void reset_players();
+// Seconds what plays has left of its own length: the media player's media, or the FLV
+// window's video from its start; none for what has no length (a game, a page, a text).
+std::optional<std::int64_t> seconds_left_to_play();
 
 } // namespace playback

@@ -1,7 +1,9 @@
 // The playback's share of the program-wide values.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace rt {
@@ -42,6 +44,10 @@ struct PlaybackState {
     std::string media_entry_name;
     int media_entry_category = 0;
     FlvPlayerGeometry flv_player_geometry;
+    // The video the FLV window plays: how long its file says it runs, and when it began
+    // (rt::awake_ms()); none while it plays nothing with a length of its own.
+    std::optional<std::int64_t> flv_length_ms;
+    std::int64_t flv_started_ms = 0;
     // Loaded on the first FLV play, then kept until exit.
     std::unique_ptr<rt::Window> flv_player_window;
     // Assigned whole to the text box on every size or weight choice.

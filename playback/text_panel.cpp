@@ -1,5 +1,7 @@
 #include "text_panel.h"
 
+#include "parental/lock_settings_copy.h"
+
 #include "playback_state.h"
 #include "runtime/speech.h"
 #include "runtime/text.h"
@@ -97,10 +99,10 @@ void on_stop() {
     rt::speech::stop();
 }
 
-// The settings panel's 选择框17 asks for the name of each selected entry to be read out.
+// The parent's "语音播报分类" asks for the name of each selected entry to be read out.
 void on_entry_selected() {
     rt::Window& window = shell::main_window();
-    if (!window.find<rt::CheckBox>("选择框17"_gbk).checked())
+    if (!parental::lock_settings().flag(lock::voice))
         return;
     auto list = window.find<rt::ListView>("超级列表框1"_gbk);
     const int row = list.current_row();

@@ -16,6 +16,8 @@ packages=(
   fonts-noto-cjk xvfb xauth x11-utils imagemagick curl
   desktop-file-utils zip
   nginx
+  # A throwaway Debian system, as a container, for the tests that install the parents' guard.
+  debootstrap systemd-container
 )
 
 # Node's own builds carry npm; Debian's nodejs needs its npm package beside it.

@@ -12,7 +12,7 @@ trap 'rm -rf "$scratch"' EXIT
 export TMPDIR=$scratch
 
 cmake --preset fuzz >/dev/null
-targets=(catalog gateway package skin_resource zip_extract)
+targets=(catalog gateway lock_request media_length package settings_ini skin_resource zip_extract)
 cmake --build build-fuzz --target "${targets[@]/%/_fuzzer}"
 for target in "${targets[@]}"; do
     corpus=build-fuzz/corpus/$target

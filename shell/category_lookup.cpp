@@ -6,6 +6,7 @@ CategoryLookup current_lookup = nullptr;
 ShownCategory current_shown = nullptr;
 CatalogCheck current_check = nullptr;
 RestrictionCheck current_restriction = nullptr;
+OpenCheck current_open_check = nullptr;
 } // namespace
 
 void set_category_lookup(CategoryLookup lookup) {
@@ -50,6 +51,14 @@ void set_restriction_check(RestrictionCheck check) {
 
 bool categories_restricted() {
     return current_restriction && current_restriction();
+}
+
+void set_open_check(OpenCheck check) {
+    current_open_check = check;
+}
+
+bool category_open(int flag) {
+    return current_open_check && current_open_check(flag);
 }
 
 } // namespace shell

@@ -42,4 +42,11 @@ void set_restriction_check(RestrictionCheck check);
 // Its answer; false when none was handed in.
 bool categories_restricted();
 
+// Whether the parent keeps a category (1-16) open, as the lock's settings say.
+using OpenCheck = bool (*)(int flag);
+
+void set_open_check(OpenCheck check);
+// Its answer; closed when none was handed in (the lock fails closed).
+bool category_open(int flag);
+
 } // namespace shell

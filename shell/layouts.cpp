@@ -259,7 +259,9 @@ void add_settings_panel(rt::WindowSpec& window) {
     // Named for both halves, so that a parent looking for the limits finds them.
     c.push_back(control("按钮9"_gbk, ControlKind::Button, panel, 250, 228, 142, 24,
                         "每天限时和孩子的记录"_gbk));
-    c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 254, 384, 89));
+    // What the chosen end does: media plays out, what has no end stops after the minutes.
+    c.push_back(control("标签20"_gbk, ControlKind::Label, panel, 8, 254, 384, 16));
+    c.push_back(control("超文本浏览框4"_gbk, ControlKind::HtmlView, panel, 8, 272, 384, 71));
 }
 
 // Over the settings panel: the last 14 days as stacked bars, today against the time window, the

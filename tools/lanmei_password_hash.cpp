@@ -3,7 +3,7 @@
 // window is due (hashing takes a fifth of a second and 64 MB by design).
 //
 //   lanmei-password-hash PASSWORD HEADER   PASSWORD is UTF-8; the program stores GBK
-#include "parental/password.h"
+#include "lock/password.h"
 #include "runtime/text.h"
 #include "tool_files.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lanmei-password-hash PASSWORD HEADER\n");
         return 2;
     }
-    std::optional<std::string> hashed = parental::hash_password(rt::utf8_to_gbk(argv[1]));
+    std::optional<std::string> hashed = lock::hash_password(rt::utf8_to_gbk(argv[1]));
     if (!hashed) {
         std::fprintf(stderr, "lanmei-password-hash: cannot hash the password\n");
         return 1;

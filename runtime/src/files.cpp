@@ -79,6 +79,19 @@ std::optional<std::string> try_read_file(std::string_view path) {
     return bytes;
 }
 
+std::optional<std::string> read_file_part(std::string_view path, std::int64_t offset,
+                                          std::int64_t count) {
+    std::ifstream in(native_path(path), std::ios::binary);
+    if (!in || offset < 0 || count < 0 || !in.seekg(offset))
+        return std::nullopt;
+    std::string bytes(static_cast<size_t>(count), '\0');
+    in.read(bytes.data(), count);
+    if (in.bad())
+        return std::nullopt;
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 std::string read_file(std::string_view path) {
     return try_read_file(path).value_or("");
 }

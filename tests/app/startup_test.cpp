@@ -244,6 +244,35 @@ TEST(SingleInstanceProcess, ASecondCopyOfTheSameFileIsRefused) {
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
 
+    // A copy of this very executable that another account runs (a second child's desktop) is
+    // that account's own.
+    if (geteuid() == 0) {
+        int another_gate[2];
+        ASSERT_EQ(pipe(another_gate), 0);
+        int switched[2];
+        ASSERT_EQ(pipe(switched), 0);
+        const pid_t another = fork();
+        if (another == 0) {
+            close(another_gate[1]);
+            close(switched[0]);
+            if (setresgid(61003, 61003, 61003) != 0 || setresuid(61003, 61003, 61003) != 0)
+                _exit(1);
+            close(switched[1]); // the account is switched
+            char byte;
+            (void)!read(another_gate[0], &byte, 1);
+            _exit(0);
+        }
+        close(another_gate[0]);
+        close(switched[1]);
+        char ignored_byte;
+        ASSERT_EQ(read(switched[0], &ignored_byte, 1), 0);
+        close(switched[0]);
+        app::check_single_instance();
+        EXPECT_TRUE(shown.empty()) << "another account's copy was counted";
+        close(another_gate[1]);
+        waitpid(another, nullptr, 0);
+    }
+
     // A second process of this very executable file.
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);

@@ -5,20 +5,41 @@
 #include "catalog/category_buttons.h"
 #include "net/service_address.h"
 #include "runtime/style_testing.h"
+#include "shell/category_lookup.h"
 #include "support/loopback.h"
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using namespace rt::literals;
+
+namespace {
+// The categories the lock keeps closed, as the catalog module is told of them.
+std::set<int> closed_categories;
+} // namespace
 
 class CategoryButtonsTest : public testsupport::MainWindowFixture {
   protected:
     void bind_handlers(rt::Window& window) override {
         catalog::reset_catalog_state();
         catalog::bind_category_buttons(window);
+        closed_categories.clear();
+        shell::set_open_check([](int flag) { return !closed_categories.contains(flag); });
+    }
+    void TearDown() override {
+        shell::set_open_check(nullptr);
+        MainWindowFixture::TearDown();
+    }
+    // The lock's settings change: the parent closes or opens a category.
+    void set_open(int flag, bool open) {
+        if (open)
+            closed_categories.erase(flag);
+        else
+            closed_categories.insert(flag);
+        catalog::mark_category_buttons();
     }
     std::string list_path() { return rt::gbk_to_utf8(catalog::catalog_state().current_list_path); }
     int slot(int n) { return catalog::catalog_state().synced_slot(n); }
@@ -40,7 +61,7 @@ TEST_F(CategoryButtonsTest, ClosedCategoryIsRefusedAndChangesNothing) {
     int row = list().add_row();
     list().set_cell(row, 0, "before");
     control("分组框3").show();
-    find<rt::CheckBox>("选择框1").set_checked(false);
+    set_open(1, false);
 
     press(1);
     ASSERT_EQ(messages.size(), 1u);
@@ -53,15 +74,15 @@ TEST_F(CategoryButtonsTest, ClosedCategoryIsRefusedAndChangesNothing) {
     EXPECT_TRUE(control("分组框3").visible());
     EXPECT_EQ(slot(1), 0);
 
-    find<rt::CheckBox>("选择框1").set_checked(true);
+    set_open(1, true);
     press(1);
     EXPECT_EQ(list_path(), "\\data\\儿童故事.ini");
     EXPECT_EQ(rt::gbk_to_utf8(list().cell(0, 0)), "小熊");
     EXPECT_FALSE(control("分组框3").visible());
 }
 
-// A closed category's button looks closed (faded) for as long as its check box is cleared,
-// whether the parent clears it or the settings are loaded so; pressed, it still says why.
+// A closed category's button looks closed (faded) for as long as the lock keeps it closed;
+// pressed, it still says why.
 TEST_F(CategoryButtonsTest, AClosedCategorysButtonLooksClosedAndStillSaysWhy) {
     // The darkest pixel of a button: its caption's ink, light once faded.
     auto darkest = [this](const std::string& button) {
@@ -74,21 +95,21 @@ TEST_F(CategoryButtonsTest, AClosedCategorysButtonLooksClosedAndStillSaysWhy) {
     };
     struct Case {
         int button;
-        const char* check_box;
-    } cases[] = {{1, "选择框1"}, {5, "选择框5"}, {15, "选择框15"}, {78, "选择框16"}};
+        int flag;
+    } cases[] = {{1, 1}, {5, 5}, {15, 15}, {78, 16}};
     for (const Case& c : cases) {
         const std::string button = "超级按钮" + std::to_string(c.button);
         const int open_ink = darkest(button);
         EXPECT_FALSE(control(button.c_str()).faded()) << button;
 
-        find<rt::CheckBox>(c.check_box).set_checked(false);
+        set_open(c.flag, false);
         EXPECT_TRUE(control(button.c_str()).faded()) << button;
         EXPECT_GT(darkest(button), open_ink + 60) << button << ": not visibly faded";
         messages.clear();
         press(c.button);
         EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"}) << button;
 
-        find<rt::CheckBox>(c.check_box).set_checked(true);
+        set_open(c.flag, true);
         EXPECT_FALSE(control(button.c_str()).faded()) << button;
         EXPECT_EQ(darkest(button), open_ink) << button;
     }
@@ -198,7 +219,7 @@ TEST_F(CategoryButtonsTest, ParentingButtonOpensThePanelOnlyWhenOpen) {
     press(78);
     EXPECT_TRUE(control("分组框3").visible());
     // Closing the category while the panel is open leaves the panel usable.
-    find<rt::CheckBox>("选择框16").set_checked(false);
+    set_open(16, false);
     press(46);
     EXPECT_EQ(list_path(), "\\data\\胎教.ini");
     press(78);

@@ -1,6 +1,9 @@
-// The end of play as the parent chose it: a warning some minutes before, and what plays either
-// let finish (the default) or stopped after a grace.
+// The end of play as the lock says it on the program's reports: a warning some minutes before,
+// read aloud, with the minutes counting down on the stage, and what plays either let finish
+// (the default) or stopped after a grace.
 #include "parental/end_of_play.h"
+#include "parental/play_gate.h"
+#include "parental/play_meter.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_panel.h"
@@ -10,6 +13,7 @@
 #include "runtime/notice.h"
 #include "runtime/speech.h"
 #include "runtime/text.h"
+#include "support/lock_for_tests.h"
 #include "support/main_window_fixture.h"
 
 namespace {
@@ -46,6 +50,13 @@ class EndOfPlayTest : public testsupport::MainWindowFixture {
         for (const char* value : values)
             control(("编辑框" + std::to_string(box++)).c_str()).set_text(value);
     }
+    // A story the lock lets through plays from now on, as the play routine meters it.
+    void play_a_story() {
+        const parental::PlayDecision decision =
+            parental::decide_play(1, rt::utf8_to_gbk("小熊.txt"));
+        ASSERT_EQ(decision.outcome, parental::PlayOutcome::Played);
+        parental::start_meter(decision.category, rt::utf8_to_gbk("小熊.txt"), false);
+    }
     // A tick of the play-time timer with the clocks `elapsed_s` on from the last one.
     void tick_at(const rt::LocalDateTime& now, int elapsed_s) {
         monotonic_ms += elapsed_s * 1000LL;
@@ -56,41 +67,15 @@ class EndOfPlayTest : public testsupport::MainWindowFixture {
     std::int64_t monotonic_ms = 1'000'000;
 };
 
-TEST(EndOfPlay, SecondsUntilTheEnd) {
-    parental::PlayTimeSettings every_day;
-    every_day.allowed_weekdays.fill(true);
-    parental::PlayTimeSettings to_midnight = every_day;
-    to_midnight.times = {0, 0, 0, 24, 0, 0};
-    parental::PlayTimeSettings no_tuesday = to_midnight;
-    no_tuesday.allowed_weekdays[2] = false;
-    parental::PlayTimeSettings opens_at_eight = to_midnight;
-    opens_at_eight.times.start_hour = 8;
-    parental::PlayTimeSettings eight_to_eight = every_day;
-    eight_to_eight.times = {8, 0, 0, 20, 0, 0};
-    struct Case {
-        const parental::PlayTimeSettings* settings;
-        rt::LocalDateTime now;
-        std::optional<long long> left;
-    } cases[] = {
-        {&eight_to_eight, at(14, 19, 55, 0), 301}, // 20:00:00 itself is still allowed
-        {&eight_to_eight, at(14, 20, 0, 0), 1},
-        {&to_midnight, at(14, 23, 50, 0), std::nullopt}, // on into Tuesday
-        {&no_tuesday, at(14, 23, 50, 0), 600},           // midnight into an unticked day
-        {&opens_at_eight, at(14, 23, 50, 0), 600},       // tomorrow opens only at 8:00
-    };
-    for (const Case& c : cases) {
-        rt::LocalDateTime now = c.now;
-        now.weekday = rt::weekday_of(now.year, now.month, now.day);
-        EXPECT_EQ(parental::seconds_until_end(*c.settings, now), c.left)
-            << now.hour << ":" << now.minute;
-    }
-}
-
 TEST_F(EndOfPlayTest, TheWarningComesOnceBeforeTheEndAndStopsNothing) {
+    tick_at(at(14, 19, 49, 0), 0);
     set_times({"8", "0", "0", "20", "0", "0"});
-    tick_at(at(14, 19, 50, 0), 0);
+    testsupport::save_panel_to_lock();
+    play_a_story();
+    tick_at(at(14, 19, 50, 0), 60);
     EXPECT_FALSE(rt::notice_shown()) << "off by default";
     control("编辑框13").set_text("5");
+    testsupport::save_panel_to_lock();
     tick_at(at(14, 19, 54, 0), 240);
     EXPECT_FALSE(rt::notice_shown());
     tick_at(at(14, 19, 55, 30), 90);
@@ -105,9 +90,12 @@ TEST_F(EndOfPlayTest, TheWarningComesOnceBeforeTheEndAndStopsNothing) {
 // The warning is read aloud, and from it on the time left counts down on the stage until play
 // ends, or until more time takes the countdown away.
 TEST_F(EndOfPlayTest, TheWarningIsSpokenAndTheLastMinutesCountDown) {
+    tick_at(at(14, 19, 49, 0), 0);
     set_times({"8", "0", "0", "20", "0", "0"});
     control("编辑框13").set_text("5");
-    tick_at(at(14, 19, 50, 0), 0);
+    testsupport::save_panel_to_lock();
+    play_a_story();
+    tick_at(at(14, 19, 50, 0), 60);
     EXPECT_FALSE(rt::countdown_shown());
     const std::int64_t heard_before = rt::testing::speech_samples_played();
     tick_at(at(14, 19, 55, 30), 330);
@@ -139,6 +127,7 @@ TEST_F(EndOfPlayTest, TheWarningIsSpokenAndTheLastMinutesCountDown) {
 
     // The parent gives until 21:00: the countdown goes, and comes back before the new end.
     control("编辑框4").set_text("21");
+    testsupport::save_panel_to_lock();
     tick_at(at(14, 19, 58, 2), 2);
     EXPECT_FALSE(rt::countdown_shown());
     tick_at(at(14, 20, 58, 0), 3598);
@@ -147,35 +136,60 @@ TEST_F(EndOfPlayTest, TheWarningIsSpokenAndTheLastMinutesCountDown) {
     EXPECT_FALSE(rt::countdown_shown());
 }
 
-TEST_F(EndOfPlayTest, ByDefaultWhatPlaysIsLetFinish) {
-    set_times({"8", "0", "0", "20", "0", "0"});
-    tick_at(at(14, 20, 0, 0), 0);
-    tick_at(at(14, 20, 0, 2), 2);
-    tick_at(at(14, 22, 0, 0), 7200);
-    EXPECT_EQ(stops, 0);
-}
-
-TEST_F(EndOfPlayTest, ChosenStopEndsPlayAfterTheGraceAtTheWindowsEndAndAtMidnight) {
-    find<rt::ComboBox>("组合框3").set_selected(1);
-    control("编辑框14").set_text("5");
-    set_times({"8", "0", "0", "20", "0", "0"});
-    tick_at(at(14, 20, 0, 0), 0);
-    tick_at(at(14, 20, 0, 2), 2); // the end
-    tick_at(at(14, 20, 4, 58), 296);
-    EXPECT_EQ(stops, 0) << "stopped before the grace ran out";
-    tick_at(at(14, 20, 5, 2), 4);
-    EXPECT_EQ(stops, 1);
-    tick_at(at(14, 20, 10, 0), 300);
-    EXPECT_EQ(stops, 1) << "stopped twice";
+// With "让当前内容播完" a story (which has no end of its own) stops a minute at least after the
+// end, as the grace box says; with "分钟后停止" after the grace, at the window's end and at
+// midnight into a weekday left unticked; the child is told why.
+TEST_F(EndOfPlayTest, WhatPlaysStopsAsTheLockSays) {
+    struct Case {
+        const char* what;
+        int day;
+        int choice;
+        const char* grace;
+        int stopped_after_s;
+    } cases[] = {
+        {"let finish, a story has no end of its own", 14, 0, "0", 60},
+        {"stop after the grace", 15, 1, "5", 300},
+    };
+    rt::LocalDateTime last = at(14, 19, 59, 0);
+    // The clocks move on to `now` as real time passes.
+    const auto advance_to = [&](const rt::LocalDateTime& now) {
+        tick_at(now, static_cast<int>(rt::seconds_since_1970(now) - rt::seconds_since_1970(last)));
+        last = now;
+    };
+    tick_at(last, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stops = 0;
+        advance_to(at(c.day, 19, 59, 0));
+        find<rt::ComboBox>("组合框3").set_selected(c.choice);
+        control("编辑框14").set_text(c.grace);
+        set_times({"8", "0", "0", "20", "0", "0"});
+        testsupport::save_panel_to_lock();
+        play_a_story();
+        // Seconds after 20:00:00.
+        const auto after_eight = [&c](int seconds) {
+            return at(c.day, 20, seconds / 60, seconds % 60);
+        };
+        advance_to(after_eight(2)); // the end
+        for (int second = 32; second < 2 + c.stopped_after_s; second += 30)
+            advance_to(after_eight(second));
+        EXPECT_EQ(stops, 0) << "stopped before its time";
+        advance_to(after_eight(2 + c.stopped_after_s));
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(stop_words, "小朋友，今天我们玩的时间到了哟！");
+        parental::end_meter(); // the stop ends the entry, as the players' reset does
+    }
 
     // Midnight into a weekday that is not ticked is an end too.
-    parental::reset_play_time_state();
+    stops = 0;
+    advance_to(at(16, 23, 59, 0));
     set_times({"0", "0", "0", "24", "0", "0"});
-    find<rt::CheckBox>("选择框19").set_checked(false); // Tuesday
-    tick_at(at(14, 23, 59, 59), 0);
-    tick_at(at(15, 0, 0, 1), 2);
-    tick_at(at(15, 0, 5, 1), 300);
-    EXPECT_EQ(stops, 2);
+    find<rt::CheckBox>("选择框21").set_checked(false); // Thursday
+    testsupport::save_panel_to_lock();
+    play_a_story();
+    advance_to(at(17, 0, 0, 1));
+    advance_to(at(17, 0, 5, 2));
+    EXPECT_EQ(stops, 1);
 }
 
 } // namespace

@@ -3,14 +3,15 @@
 // leaves nothing but the opening animation.
 #include "app/program.h"
 #include "catalog/catalog_state.h"
-#include "parental/guard_link.h"
-#include "parental/guard_words.h"
+#include "lock/lock_words.h"
+#include "parental/lock_link.h"
 #include "parental/play_meter.h"
 #include "parental/settings_file.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
 #include "runtime/local_socket.h"
 #include "runtime/text.h"
+#include "support/lock_for_tests.h"
 #include "support/main_window_fixture.h"
 #include "support/play_from_list.h"
 #include "support/stop_child.h"
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <grp.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -51,7 +53,7 @@ class GuardedLockTest : public testsupport::MainWindowFixture {
         program_dir.write("ks.swf", std::string(400, 'k'));
         program_dir.write("cy.txt", "");
         control("编辑框7").set_text("246810");
-        parental::save_parental_settings();
+        testsupport::save_panel_to_lock();
     }
     void TearDown() override {
         stop_guard();
@@ -95,16 +97,21 @@ class GuardedLockTest : public testsupport::MainWindowFixture {
     pid_t guard = -1;
 };
 
-// The settings go to the guard at the first guarded start; after that, deleting the settings
-// file and the record and faking the date opens nothing.
+// The settings the panel saves are the guard's: deleting the program's settings file and its
+// record, a settings file that opens everything, and a faked date loosen nothing, not even before
+// the program's first tick; the program never plays what the guard refused.
 TEST_F(GuardedLockTest, TheProgramsFolderAndClockLoosenNothing) {
     find<rt::CheckBox>("选择框2").set_checked(false);                     // 成语故事 closed
     find<rt::CheckBox>(weekday_boxes[real_weekday()]).set_checked(false); // today closed
-    parental::save_parental_settings();
-    tick(); // the guard takes them
+    testsupport::save_panel_to_lock();
     for (const char* file : {"peizi.ini", "播放记录.db", "播放记录.db-wal", "播放记录.db-shm"})
         fs::remove(program_dir.path() / file);
+    program_dir.write("peizi.ini", rt::utf8_to_gbk("[开放目录]\r\n2=真\r\n"));
     restart_program();
+    play_from("\\data\\成语故事.ini", "守株待兔.txt");
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"})
+        << "before the first tick";
+    messages.clear();
     tick();
     // Without a settings file every box would read cleared: these are the guard's.
     EXPECT_TRUE(find<rt::CheckBox>("选择框1").checked()) << "the panel shows the guard's";
@@ -119,6 +126,8 @@ TEST_F(GuardedLockTest, TheProgramsFolderAndClockLoosenNothing) {
     play_from("\\data\\儿童故事.ini", "小熊.txt");
     EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
     EXPECT_EQ(find<rt::FlashPlayer>("Flash播放器1").movie(), rt::program_directory() + "\\ks.swf");
+    EXPECT_FALSE(control("分组框4").visible()) << "the story played after the guard's refusal";
+    EXPECT_EQ(parental::metered_category(), std::nullopt);
 }
 
 // A guard that stops answering ends what plays at once, and nothing but the opening animation
@@ -148,7 +157,6 @@ TEST_F(GuardedLockTest, AGuardThatStopsAnsweringEndsPlay) {
 // The catalogs sit in the child's folder: a name moved into an open category's list, with the
 // record deleted, still counts for the category the guard first saw it in.
 TEST_F(GuardedLockTest, ANameMovedIntoAnotherCatalogKeepsItsCategory) {
-    tick();
     play_from("\\data\\儿童故事.ini", "小熊.txt");
     ASSERT_TRUE(messages.empty()) << testing::PrintToString(message_texts());
     click("按钮3");
@@ -160,14 +168,12 @@ TEST_F(GuardedLockTest, ANameMovedIntoAnotherCatalogKeepsItsCategory) {
     for (const char* file : {"播放记录.db", "播放记录.db-wal", "播放记录.db-shm"})
         fs::remove(program_dir.path() / file);
     restart_program();
-    tick();
     play_from("\\data\\童话故事.ini", "小熊.txt");
     EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"});
 }
 
 // The parent's password and the settings go through the guard: a save lands there.
 TEST_F(GuardedLockTest, ThePanelWorksThroughTheGuard) {
-    tick();
     click("按钮3");
     control("编辑框10").set_text("246810");
     click("按钮7");
@@ -194,8 +200,8 @@ bool play_as_another_child(uid_t account, const std::string& socket, const std::
             _exit(2);
         rt::LocalLineClient guard(socket);
         const bool played =
-            guard.ask("LANMEI-GUARD 1", 5000) == std::optional<std::string>("OK 1") &&
-            guard.ask("PLAY 1 " + parental::guard_hex(rt::utf8_to_gbk(name)), 5000)
+            guard.ask("LANMEI-GUARD 2", 5000) == std::optional<std::string>("OK 2") &&
+            guard.ask("PLAY 1 " + lock::words_hex(rt::utf8_to_gbk(name)), 5000)
                 .value_or("")
                 .starts_with("OK");
         _exit(played ? 0 : 1);
@@ -209,8 +215,7 @@ bool play_as_another_child(uid_t account, const std::string& socket, const std::
 // time for the chosen one, and the export of one or all.
 TEST_F(GuardedLockTest, TheParentsPageShowsEveryAccountFromTheGuard) {
     control("编辑框21").set_text("10"); // 10 minutes a day of the first category
-    parental::save_parental_settings();
-    tick(); // the guard takes them
+    testsupport::save_panel_to_lock();
     play_from("\\data\\儿童故事.ini", "小熊.txt");
     ASSERT_TRUE(messages.empty()) << testing::PrintToString(message_texts());
     constexpr uid_t other_child = 61001;
@@ -264,6 +269,27 @@ TEST_F(GuardedLockTest, TheParentsPageShowsEveryAccountFromTheGuard) {
         EXPECT_EQ(one.find("小熊.txt"), std::string::npos) << one;
         EXPECT_NE(one.find("小兔.txt"), std::string::npos) << one;
     }
+}
+
+// A copy of the program started where the install's marker is hidden from it (an overlay over
+// /etc in a user namespace of the child's) and the guard's socket is out of its sight is
+// guarded all the same: it runs in a user namespace of its own.
+TEST_F(GuardedLockTest, AProgramInAUserNamespaceOfItsOwnIsGuarded) {
+    const pid_t child = fork();
+    if (child == 0) {
+        parental::testing::set_guard_paths("/nonexistent/lanmei-guard.conf", "/nonexistent/sock");
+        const bool outside = !parental::lock_is_guard();
+        parental::testing::set_guard_paths("/nonexistent/lanmei-guard.conf", "/nonexistent/sock");
+        if (unshare(CLONE_NEWUSER) != 0)
+            _exit(77);
+        _exit(outside && parental::lock_is_guard() ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no user namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "unguarded inside a namespace of its own";
 }
 
 } // namespace

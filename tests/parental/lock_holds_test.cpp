@@ -6,11 +6,12 @@
 #include "catalog/catalog_state.h"
 #include "catalog/content_list.h"
 #include "catalog/search_box.h"
+#include "lock/lock_core.h"
+#include "lock/password_backoff.h"
 #include "net/gateway.h"
-#include "parental/password_backoff.h"
-#include "parental/play_budget.h"
+#include "parental/lock_link.h"
+#include "parental/panel_mirror.h"
 #include "parental/play_meter.h"
-#include "parental/play_record.h"
 #include "parental/settings_file.h"
 #include "playback/media_transport.h"
 #include "runtime/clock.h"
@@ -18,6 +19,7 @@
 #include "runtime/files.h"
 #include "runtime/ini.h"
 #include "runtime/notice.h"
+#include "support/lock_for_tests.h"
 #include "support/main_window_fixture.h"
 #include "support/play_from_list.h"
 
@@ -68,17 +70,15 @@ class LockHoldsTest : public testsupport::MainWindowFixture {
   protected:
     void bind_handlers(rt::Window& window) override {
         app::create_program_state();
-        parental::close_play_record();
         app::bind_main_window_handlers(window);
         set_clocks();
         program_dir.write("ks.swf", std::string(400, 'k'));
         program_dir.write("cy.txt", "");
         // The parent's own password: behind the printed default nothing restrictive is saved.
         control("编辑框7").set_text("246810");
-        parental::save_parental_settings();
+        testsupport::save_panel_to_lock();
     }
     void TearDown() override {
-        parental::close_play_record();
         net::gateway_state() = net::GatewayState{};
         rt::hide_notice();
         rt::testing::set_wall_clock(std::nullopt);
@@ -121,9 +121,14 @@ class LockHoldsTest : public testsupport::MainWindowFixture {
         testsupport::play_from_list(window(), program_dir, list_path_utf8, name, bytes);
     }
     void set_budget(int category, int minutes) {
-        window().control(parental::budget_box_name(category)).set_text(std::to_string(minutes));
+        window()
+            .control(parental::control_of(lock::budget_setting(category)))
+            .set_text(std::to_string(minutes));
+        testsupport::save_panel_to_lock();
     }
-    std::vector<parental::PlayEntry> entries() { return parental::all_entries(); }
+    // The lock's rows, oldest first.
+    std::vector<testsupport::LockRow> entries() { return testsupport::lock_rows(); }
+    static int outcome(lock::Outcome outcome) { return static_cast<int>(outcome); }
     // Waits (pumping events, and ticking as the play-time timer does) until the meter has
     // nothing playing.
     bool wait_until_nothing_metered() {
@@ -171,14 +176,14 @@ TEST_F(LockHoldsTest, PlayAfterTheEndIsANewCountedRequest) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].seconds, 40);
     EXPECT_EQ(rows[1].seconds, 40);
-    EXPECT_EQ(rows[2].outcome, parental::PlayOutcome::RefusedBudget);
+    EXPECT_EQ(rows[2].outcome, outcome(lock::Outcome::RefusedBudget));
     EXPECT_FALSE(find<rt::MediaPlayer>("播放器").playing());
 }
 
 // A refusal for a closed category or a budget leaves what plays alone, and its row counting.
 TEST_F(LockHoldsTest, ARefusalLeavesWhatPlaysCounting) {
-    set_budget(1, 2);
     find<rt::CheckBox>("选择框2").set_checked(false); // 成语故事 closed
+    set_budget(1, 2);
     play_from("\\data\\儿童故事.ini", "小熊.txt");
     pass(60);
     play_from("\\data\\成语故事.ini", "守株待兔.txt");
@@ -186,8 +191,7 @@ TEST_F(LockHoldsTest, ARefusalLeavesWhatPlaysCounting) {
     EXPECT_TRUE(control("分组框4").visible()) << "the story was put away";
     pass(270);
     tick();
-    EXPECT_EQ(parental::seconds_played_since(parental::today_start())[1], 330)
-        << "the refusal froze the story's count";
+    EXPECT_EQ(testsupport::lock_seconds_today(1), 330) << "the refusal froze the story's count";
     messages.clear();
     play_from("\\data\\儿童故事.ini", "小兔.txt");
     EXPECT_EQ(message_texts(),
@@ -197,10 +201,10 @@ TEST_F(LockHoldsTest, ARefusalLeavesWhatPlaysCounting) {
 // A budget ends play as the window does: the warning before, and the chosen stop after the
 // grace, whatever the player (here a Flash game).
 TEST_F(LockHoldsTest, ABudgetWarnsAndEndsWhatPlaysLikeTheWindow) {
-    set_budget(10, 2);
     control("编辑框13").set_text("1");             // warn a minute before
     find<rt::ComboBox>("组合框3").set_selected(1); // stop ...
     control("编辑框14").set_text("5");             // ... five minutes after the end
+    set_budget(10, 2);
     play_from("\\data\\休闲游戏.ini", "拼图.swf", std::string(400, 's'));
     pass(50);
     tick();
@@ -223,7 +227,6 @@ TEST_F(LockHoldsTest, ABudgetWarnsAndEndsWhatPlaysLikeTheWindow) {
     EXPECT_EQ(entries().back().seconds, 430);
 
     // The parents' page says how far over the budget the game went.
-    parental::save_parental_settings();
     open_parents_page();
     rt::testing::choose_item(find<rt::ComboBox>("组合框4"), 9);
     EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "超出 6 分钟");
@@ -235,6 +238,7 @@ TEST_F(LockHoldsTest, TheChosenStopAtTheWindowsEndEndsTheEntryAndShowsTheRefusal
     control("编辑框4").set_text("10"); // open until 10:00:00
     find<rt::ComboBox>("组合框3").set_selected(1);
     control("编辑框14").set_text("5");
+    testsupport::save_panel_to_lock();
     pass(58 * 60);
     play_from("\\data\\儿童故事.ini", "小熊.txt");
     pass(120);
@@ -261,10 +265,12 @@ TEST_F(LockHoldsTest, AnEntryAcrossMidnightCountsForBothDays) {
     tick();
     pass(120);
     tick();
-    const auto minutes = parental::minutes_by_day(parental::today_start(), 2);
-    ASSERT_EQ(minutes.size(), 2u);
-    EXPECT_DOUBLE_EQ(minutes[0][1], 1.0) << "Monday";
-    EXPECT_DOUBLE_EQ(minutes[1][1], 2.0) << "Tuesday";
+    const auto rows = entries();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].seconds, 60) << "Monday";
+    EXPECT_EQ(rows[1].seconds, 120) << "Tuesday";
+    EXPECT_EQ(rt::date_time_at(rows[1].start).day, 15);
+    EXPECT_EQ(rt::date_time_at(rows[1].start).hour, 0);
 }
 
 // Within one boot the computer's clock moved forward is not believed: not to a weekday the
@@ -272,19 +278,20 @@ TEST_F(LockHoldsTest, AnEntryAcrossMidnightCountsForBothDays) {
 // believes a forward move, unless the service's clock was read.
 TEST_F(LockHoldsTest, ADateMovedForwardIsNotBelievedWithinABoot) {
     find<rt::CheckBox>("选择框18").set_checked(false); // Monday closed
+    testsupport::save_panel_to_lock();
     play_from("\\data\\儿童故事.ini", "小熊.txt");
-    ASSERT_EQ(entries().back().outcome, parental::PlayOutcome::RefusedWeekday);
+    ASSERT_EQ(entries().back().outcome, outcome(lock::Outcome::RefusedWeekday));
     pass(10);
     move_wall_clock(24 * 3600); // Tuesday
     play_from("\\data\\儿童故事.ini", "小熊.txt");
-    EXPECT_EQ(entries().back().outcome, parental::PlayOutcome::RefusedWeekday);
+    EXPECT_EQ(entries().back().outcome, outcome(lock::Outcome::RefusedWeekday));
     move_wall_clock(-24 * 3600); // Monday again
     tick();
     pass(10);
     move_wall_clock(2 * 24 * 3600); // Wednesday
     play_from("\\data\\儿童故事.ini", "小熊.txt");
-    EXPECT_EQ(entries().back().outcome, parental::PlayOutcome::RefusedWeekday);
-    for (const parental::PlayEntry& row : entries())
+    EXPECT_EQ(entries().back().outcome, outcome(lock::Outcome::RefusedWeekday));
+    for (const testsupport::LockRow& row : entries())
         EXPECT_EQ(rt::date_time_at(row.start).day, 14) << "a row dated by the moved clock";
     open_parents_page();
     const auto rows = latest_rows_text();
@@ -293,16 +300,15 @@ TEST_F(LockHoldsTest, ADateMovedForwardIsNotBelievedWithinABoot) {
     click("按钮6");
 
     // The next boot believes Wednesday, as the settings file does not know better.
-    parental::close_play_record();
     app::create_program_state();
     boot = "boot-2";
     boot_ms = 20'000;
     set_clocks();
     parental::load_parental_settings();
-    find<rt::CheckBox>("选择框18").set_checked(false); // still Monday's box, as before
+    EXPECT_FALSE(find<rt::CheckBox>("选择框18").checked()) << "still Monday's box, as before";
     messages.clear();
     play_from("\\data\\儿童故事.ini", "小熊.txt");
-    EXPECT_EQ(entries().back().outcome, parental::PlayOutcome::Played);
+    EXPECT_EQ(entries().back().outcome, outcome(lock::Outcome::Played));
 
     // Unless the service's clock says it is still Monday.
     net::GatewayState& gateway = net::gateway_state();
@@ -336,7 +342,7 @@ TEST_F(LockHoldsTest, ARecordThatCannotBeKeptClosesTheBudgetedCategories) {
          }},
     };
     for (const Case& c : cases) {
-        parental::close_play_record();
+        parental::close_lock(); // the next request opens the record anew
         std::filesystem::remove_all(program_dir.path() / "播放记录.db");
         c.spoil(program_dir);
         set_budget(1, 10);
@@ -354,7 +360,7 @@ TEST_F(LockHoldsTest, ARecordThatCannotBeKeptClosesTheBudgetedCategories) {
             << c.what;
         click("按钮6");
     }
-    parental::close_play_record();
+    parental::close_lock();
     std::filesystem::remove_all(program_dir.path() / "播放记录.db");
 }
 
@@ -362,7 +368,6 @@ TEST_F(LockHoldsTest, ARecordThatCannotBeKeptClosesTheBudgetedCategories) {
 // the settings count, and the parents' page says the record was changed.
 TEST_F(LockHoldsTest, ADeletedRecordGivesNoFreshBudget) {
     set_budget(1, 10);
-    parental::save_parental_settings();
     play_from("\\data\\儿童故事.ini", "小熊.txt");
     pass(8 * 60);
     tick(); // today's tally goes to the settings every few minutes
@@ -372,7 +377,7 @@ TEST_F(LockHoldsTest, ADeletedRecordGivesNoFreshBudget) {
     app::create_program_state();
     set_clocks();
     parental::load_parental_settings();
-    EXPECT_EQ(parental::seconds_left_today(1), 2 * 60);
+    EXPECT_EQ(testsupport::lock_seconds_left(1), 2 * 60);
     pass(2 * 60);
     play_from("\\data\\儿童故事.ini", "小兔.txt");
     pass(2 * 60);
@@ -394,6 +399,7 @@ TEST_F(LockHoldsTest, NamesNoOpenCatalogListsDoNotSlipThrough) {
     program_dir.write("data/成语故事.ini", catalog::pack_catalog({"守株待兔.txt"_gbk}, key));
     play_from("\\data\\成语故事.ini", "守株待兔.txt");
     find<rt::CheckBox>("选择框2").set_checked(false);
+    testsupport::save_panel_to_lock();
     std::filesystem::remove(program_dir.path() / "data/成语故事.ini");
 
     struct Case {
@@ -435,7 +441,7 @@ TEST_F(LockHoldsTest, AnEntryThatCannotPlayCountsNoTime) {
     }
     const auto rows = entries();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].outcome, parental::PlayOutcome::CouldNotPlay);
+    EXPECT_EQ(rows[0].outcome, outcome(lock::Outcome::CouldNotPlay));
     EXPECT_EQ(rows[0].seconds, 0);
 }
 
@@ -473,7 +479,7 @@ TEST_F(LockHoldsTest, WrongPasswordsMakeThePromptWait) {
 // it until the parent has a password of their own.
 TEST_F(LockHoldsTest, TheDefaultPasswordSavesNoRestriction) {
     control("编辑框7").set_text("907184"); // a fresh install's
-    parental::save_parental_settings();
+    testsupport::save_panel_to_lock();
     click("按钮3");
     control("编辑框10").set_text("907184");
     click("按钮7");
@@ -498,6 +504,7 @@ TEST_F(LockHoldsTest, TheDefaultPasswordSavesNoRestriction) {
 // parenting topics still play.
 TEST_F(LockHoldsTest, TheDaysLimitRefusesEveryCategoryButTheTopics) {
     control("编辑框36").set_text("3");
+    testsupport::save_panel_to_lock();
     play_from("\\data\\儿童故事.ini", "小熊.txt");
     pass(100);
     play_from("\\data\\中文儿歌.ini", "拍手歌.txt");
@@ -523,12 +530,9 @@ TEST_F(LockHoldsTest, TheDaysLimitRefusesEveryCategoryButTheTopics) {
                             : std::vector<std::string>{})
             << c.name;
         EXPECT_EQ(entries().back().outcome,
-                  c.refused ? parental::PlayOutcome::RefusedBudget : parental::PlayOutcome::Played)
+                  outcome(c.refused ? lock::Outcome::RefusedBudget : lock::Outcome::Played))
             << c.name;
     }
-    EXPECT_EQ(rt::ini_read(parental::settings_file_path(), "家长选项"_gbk, "每日总分钟"_gbk), "0")
-        << "not saved yet";
-    parental::save_parental_settings();
     EXPECT_EQ(rt::ini_read(parental::settings_file_path(), "家长选项"_gbk, "每日总分钟"_gbk), "3");
 
     // Its box stands on the page beside today's minutes, in a row, within the page.
@@ -547,6 +551,7 @@ TEST_F(LockHoldsTest, TheDaysLimitEndsWhatPlaysLikeABudget) {
     control("编辑框36").set_text("2");
     find<rt::ComboBox>("组合框3").set_selected(1);
     control("编辑框14").set_text("0");
+    testsupport::save_panel_to_lock();
     play_from("\\data\\休闲游戏.ini", "拼图.swf", std::string(400, 's'));
     pass(60);
     play_from("\\data\\儿童故事.ini", "小熊.txt");
@@ -580,7 +585,7 @@ TEST_F(LockHoldsTest, ASpentBudgetAsksAParentForMoreTimeOnTheSpot) {
         EXPECT_FALSE(control("分组框7").visible());
         EXPECT_FALSE(control("分组框6").visible()) << "the panel opened";
     };
-    for (int attempt = 0; attempt < parental::free_wrong_tries; ++attempt)
+    for (int attempt = 0; attempt < lock::free_wrong_tries; ++attempt)
         ask_with("000000");
     ask_with("246810");
     EXPECT_EQ(message_texts(),
@@ -591,21 +596,21 @@ TEST_F(LockHoldsTest, ASpentBudgetAsksAParentForMoreTimeOnTheSpot) {
     for (const std::string& choice : messages.front().choices)
         choices.push_back(rt::gbk_to_utf8(choice));
     EXPECT_EQ(choices, (std::vector<std::string>{"请爸爸妈妈来", "知道了"}));
-    EXPECT_EQ(parental::granted_minutes(parental::today_start(), 1), 0);
 
-    pass(31);
+    pass(31); // the story played on meanwhile
+    EXPECT_EQ(testsupport::lock_seconds_left(1), -41) << "granted behind a wrong password";
     ask_with("246810");
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(rt::gbk_to_utf8(messages[1].text), "今天的儿童故事再玩多久？");
     EXPECT_EQ(messages[1].choices.size(), 3u);
     // 15 minutes from now: the seconds over the budget are made good first, in whole minutes.
-    EXPECT_EQ(parental::granted_minutes(parental::today_start(), 1), 16);
+    EXPECT_EQ(testsupport::lock_seconds_left(1), 17 * 60 - 101);
     EXPECT_EQ(rt::gbk_to_utf8(rt::notice_text()), "好啦，可以再玩15分钟！");
     messages.clear();
     play_from("\\data\\儿童故事.ini", "小兔.txt");
     EXPECT_TRUE(messages.empty()) << testing::PrintToString(message_texts());
     EXPECT_EQ(parental::metered_category(), 1);
-    EXPECT_EQ(parental::granted_minutes(parental::today_start(), 2), 0) << "another category";
+    EXPECT_EQ(testsupport::lock_seconds_left(2), std::nullopt) << "another category";
 }
 
 // After the window's end a parent can extend today's end on the spot, for today only; a
@@ -629,6 +634,7 @@ TEST_F(LockHoldsTest, AfterTheWindowsEndAParentExtendsTodayOnTheSpot) {
         control("编辑框1").set_text(c.start_hour);
         control("编辑框4").set_text(c.end_hour);
         find<rt::CheckBox>("选择框18").set_checked(c.monday_ticked);
+        testsupport::save_panel_to_lock();
         messages.clear();
         play_from("\\data\\儿童故事.ini", "小熊.txt");
         ASSERT_EQ(message_texts(), std::vector<std::string>{refusal});
@@ -639,7 +645,6 @@ TEST_F(LockHoldsTest, AfterTheWindowsEndAParentExtendsTodayOnTheSpot) {
     play_from("\\data\\儿童故事.ini", "小熊.txt");
     control("编辑框10").set_text("246810");
     click("按钮7");
-    EXPECT_EQ(parental::granted_minutes(parental::today_start(), parental::time_window_grant), 90);
     messages.clear();
     play_from("\\data\\儿童故事.ini", "小兔.txt");
     EXPECT_TRUE(messages.empty()) << testing::PrintToString(message_texts());

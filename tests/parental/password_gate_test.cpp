@@ -2,8 +2,9 @@
 #include "build_settings.h"
 #include "catalog/category_buttons.h"
 #include "catalog/search_box.h"
+#include "lock/password.h"
+#include "parental/lock_settings_copy.h"
 #include "parental/parents_page.h"
-#include "parental/password.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_file.h"
@@ -11,9 +12,12 @@
 #include "runtime/ini.h"
 #include "runtime/notice.h"
 #include "runtime/pointing_notice.h"
+#include "shell/category_lookup.h"
+#include "support/lock_for_tests.h"
 #include "support/main_window_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 using namespace rt::literals;
@@ -24,8 +28,9 @@ class PasswordGateTest : public testsupport::MainWindowFixture {
         parental::reset_play_time_state();
         parental::bind_settings_panel(window);
         parental::bind_play_time_timer(window);
-        // The category bar obeys the panel's open flags.
+        // The category bar obeys the lock's open flags.
         catalog::bind_category_buttons(window);
+        shell::set_open_check(parental::category_open);
     }
     void enter(const char* password) {
         click("按钮3");
@@ -42,7 +47,7 @@ class PasswordGateTest : public testsupport::MainWindowFixture {
 };
 
 TEST_F(PasswordGateTest, DefaultPasswordOpensAFreshInstallShowingTheSavedValues) {
-    parental::save_parental_settings(); // first run
+    parental::load_parental_settings(); // first run: the lock makes the file
     rt::ini_write(parental::settings_file_path(), "运行时间"_gbk, "开始时间-小时"_gbk, "7");
     click("按钮3");
     EXPECT_TRUE(prompt_open());
@@ -57,7 +62,7 @@ TEST_F(PasswordGateTest, DefaultPasswordOpensAFreshInstallShowingTheSavedValues)
 }
 
 TEST_F(PasswordGateTest, WrongPasswordShowsOneMessageAndClosesThePrompt) {
-    parental::save_parental_settings();
+    parental::load_parental_settings();
     for (bool panel_was_open : {false, true}) {
         messages.clear();
         control("分组框6").set_visible(panel_was_open);
@@ -82,28 +87,31 @@ TEST_F(PasswordGateTest, SettingsButtonEmptiesTheEntryAndKeepsAnOpenPanel) {
 }
 
 TEST_F(PasswordGateTest, EnteringAgainReloadsAndDropsUnsavedEdits) {
-    parental::save_parental_settings();
+    parental::load_parental_settings();
     enter("907184");
     find<rt::CheckBox>("选择框3").set_checked(false);
     enter("907184");
     EXPECT_TRUE(find<rt::CheckBox>("选择框3").checked());
 }
 
-TEST_F(PasswordGateTest, DiscardKeepsTheFileButTheChangeIsObeyedUntilTheNextLoad) {
-    parental::save_parental_settings();
+// The lock's settings are what the child's play obeys: a change discarded on the panel
+// changes nothing, and the panel shows the lock's settings when it opens again.
+TEST_F(PasswordGateTest, DiscardChangesNothing) {
+    parental::load_parental_settings();
     std::string before = program_dir.read("peizi.ini");
     enter("907184");
     find<rt::CheckBox>("选择框3").set_checked(false);
     click("按钮6");
     EXPECT_FALSE(panel_open());
     EXPECT_EQ(program_dir.read("peizi.ini"), before);
-    EXPECT_FALSE(find<rt::CheckBox>("选择框3").checked());
     click("超级按钮3");
-    EXPECT_EQ(message_texts(), std::vector<std::string>{"该栏目被家长关闭!"});
+    EXPECT_TRUE(messages.empty()) << "a change discarded was obeyed";
+    enter("907184");
+    EXPECT_TRUE(find<rt::CheckBox>("选择框3").checked());
 }
 
 TEST_F(PasswordGateTest, ANewSavedPasswordReplacesTheOldOne) {
-    parental::save_parental_settings();
+    parental::load_parental_settings();
     enter("907184");
     control("编辑框7").set_text("2468");
     control("编辑框12").set_text("2468");
@@ -116,7 +124,10 @@ TEST_F(PasswordGateTest, ANewSavedPasswordReplacesTheOldOne) {
     EXPECT_TRUE(panel_open());
 }
 
+// The settings file deleted behind the program's back: the stored password reads empty.
 TEST_F(PasswordGateTest, MissingFileOpensOnlyForAnEmptyEntry) {
+    parental::load_parental_settings();
+    std::filesystem::remove(program_dir.path() / "peizi.ini");
     enter("907184");
     EXPECT_FALSE(panel_open());
     enter("");
@@ -134,17 +145,20 @@ TEST_F(PasswordGateTest, LegacyPlainTextPasswordOpensAndIsHashedAtTheNextSave) {
     control("编辑框12").set_text("letmein");
     click("按钮5");
     std::string stored = rt::ini_read(parental::settings_file_path(), "密码"_gbk, "密码"_gbk);
-    EXPECT_TRUE(parental::is_hashed_password(stored));
+    EXPECT_TRUE(lock::is_hashed_password(stored));
     EXPECT_EQ(program_dir.read("peizi.ini").find("letmein"), std::string::npos);
     enter("letmein");
     EXPECT_TRUE(panel_open());
 }
 
 TEST_F(PasswordGateTest, CloseMarkHidesThePanelWithoutWriting) {
-    control("分组框6").show();
+    parental::load_parental_settings();
+    const std::string before = program_dir.read("peizi.ini");
+    enter("907184");
+    find<rt::CheckBox>("选择框3").set_checked(false);
     rt::testing::press_left_button(control("标签7"));
     EXPECT_FALSE(panel_open());
-    EXPECT_FALSE(program_dir.exists("peizi.ini"));
+    EXPECT_EQ(program_dir.read("peizi.ini"), before);
 }
 
 TEST_F(PasswordGateTest, ASettingsFileWithoutAPasswordKeepsTheDefaultOneInForce) {
@@ -167,7 +181,7 @@ TEST_F(PasswordGateTest, ASettingsFileWithoutAPasswordKeepsTheDefaultOneInForce)
 }
 
 TEST_F(PasswordGateTest, TheDefaultIsShownAndTheParentLedToTheirOwnOnlyWhileItIsStored) {
-    parental::save_parental_settings(); // first run: the default
+    parental::load_parental_settings(); // first run: the lock makes the file: the default
     click("按钮3");
     EXPECT_EQ(rt::gbk_to_utf8(control("标签9").text()), "默认密码：907184");
     control("编辑框10").set_text("907184");
@@ -191,7 +205,7 @@ TEST_F(PasswordGateTest, TheDefaultIsShownAndTheParentLedToTheirOwnOnlyWhileItIs
 // Until the parent stores a password of their own, a word over the stage points at "设置"; it
 // stands aside while the prompt or the panel is open, and is gone for good after the save.
 TEST_F(PasswordGateTest, AWordPointsAtSettingsUntilTheParentsOwnPasswordIsStored) {
-    parental::save_parental_settings(); // first run: the default
+    parental::load_parental_settings(); // first run: the lock makes the file: the default
     parental::show_password_hint_if_due();
     ASSERT_TRUE(rt::pointing_notice_shown());
     EXPECT_EQ(rt::gbk_to_utf8(rt::pointing_notice_text()), "家长请先设置自己的密码");
@@ -217,7 +231,7 @@ TEST_F(PasswordGateTest, AWordPointsAtSettingsUntilTheParentsOwnPasswordIsStored
 // where the word would be, and the word steps aside until the stage shows again.
 TEST_F(PasswordGateTest, TheWordForTheParentNeverCoversThePanelOverTheStage) {
     control("Flash播放器1").show(); // the opening animation's stage
-    parental::save_parental_settings();
+    parental::load_parental_settings();
     parental::show_password_hint_if_due();
     ASSERT_TRUE(rt::testing::pointing_notice_on_screen());
     // A story to read: the players are put away and the text panel stands in their place.
@@ -232,7 +246,7 @@ TEST_F(PasswordGateTest, TheWordForTheParentNeverCoversThePanelOverTheStage) {
 }
 
 TEST_F(PasswordGateTest, AFileWithTheParentsOwnPasswordNeverShowsTheDefault) {
-    std::string hashed = *parental::hash_password("8642");
+    std::string hashed = *lock::hash_password("8642");
     program_dir.write("peizi.ini", "[密码]\r\n密码="_gbk + hashed + "\r\n");
     click("按钮3");
     EXPECT_EQ(control("标签9").text(), "");
@@ -240,7 +254,7 @@ TEST_F(PasswordGateTest, AFileWithTheParentsOwnPasswordNeverShowsTheDefault) {
 }
 
 TEST_F(PasswordGateTest, APasswordTypedDifferentlyTwiceSavesNothing) {
-    parental::save_parental_settings();
+    parental::load_parental_settings();
     const std::string before = program_dir.read("peizi.ini");
     enter("907184");
     find<rt::CheckBox>("选择框3").set_checked(false);
@@ -272,8 +286,7 @@ class PanelKeysTest : public PasswordGateTest {
         parental::bind_parents_page(window);
         catalog::bind_search_box(window);
         control("编辑框7").set_text("246810");
-        control("编辑框12").set_text("246810");
-        parental::save_parental_settings();
+        testsupport::save_panel_to_lock();
     }
     void keys(const std::string& typed) { rt::testing::type_into_focus(window(), typed); }
     bool page_open() { return control("分组框8").visible(); }
@@ -390,22 +403,24 @@ TEST_F(PasswordGateTest, TheTimeBoxesCarryTheirUnits) {
     }
 }
 
-// The minutes before play stops are asked for only while "分钟后停止" is chosen; after 确定 a
-// notice says the settings were saved, and a refused save says nothing of the kind.
-TEST_F(PasswordGateTest, TheGraceBoxFollowsTheChoiceAndASaveIsConfirmed) {
-    parental::save_parental_settings();
+// Beside "到点以后" a line says what the chosen end does, following the choice and its
+// minutes; after 确定 a notice says the settings were saved, and a refused save says nothing
+// of the kind.
+TEST_F(PasswordGateTest, TheEndsLineFollowsTheChoiceAndASaveIsConfirmed) {
+    parental::load_parental_settings();
     enter("907184");
-    auto grace_enabled = [this] { return control("编辑框14").enabled(); };
-    EXPECT_FALSE(grace_enabled()) << "让当前内容播完 is the default";
+    auto line = [this] { return rt::gbk_to_utf8(control("标签20").text()); };
+    EXPECT_EQ(line(), "音视频播完为止；动画、网页和文字到点5分钟后停止") << "the default";
     rt::testing::choose_item(find<rt::ComboBox>("组合框3"), 1);
-    EXPECT_TRUE(grace_enabled());
+    EXPECT_EQ(line(), "到点5分钟后停止，不管在播什么");
     rt::testing::choose_item(find<rt::ComboBox>("组合框3"), 0);
-    EXPECT_FALSE(grace_enabled());
+    find<rt::RangeControl>("编辑框14").set_position(0);
+    EXPECT_EQ(line(), "音视频播完为止；动画、网页和文字到点1分钟后停止") << "one minute at least";
 
     // Loaded from the file as the panel opens.
     rt::ini_write(parental::settings_file_path(), "家长选项"_gbk, "到点以后"_gbk, "分钟后停止"_gbk);
     enter("907184");
-    EXPECT_TRUE(grace_enabled());
+    EXPECT_EQ(line(), "到点5分钟后停止，不管在播什么");
 
     // A new password typed differently twice: refused, nothing said to be saved.
     control("编辑框7").set_text("111111");

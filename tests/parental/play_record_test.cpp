@@ -1,10 +1,10 @@
-// Daily budgets per category, the play record beside the program and the parents' page.
+// Daily budgets per category and the parents' page over the lock's record.
 #include "catalog/catalog_state.h"
 #include "catalog/name_categories.h"
+#include "parental/lock_settings_copy.h"
+#include "parental/panel_mirror.h"
 #include "parental/parents_page.h"
-#include "parental/play_budget.h"
 #include "parental/play_meter.h"
-#include "parental/play_record.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_file.h"
@@ -17,14 +17,12 @@
 #include "runtime/style.h"
 #include "runtime/style_testing.h"
 #include "shell/category_lookup.h"
+#include "support/lock_for_tests.h"
 #include "support/main_window_fixture.h"
 #include "support/play_from_list.h"
 
+#include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace rt::literals;
 
@@ -39,20 +37,22 @@ class PlayRecordTest : public testsupport::MainWindowFixture {
         catalog::reset_catalog_state();
         parental::reset_play_time_state();
         playback::reset_playback_state();
-        parental::close_play_record();
         parental::bind_play_time_timer(window);
         parental::bind_settings_panel(window);
         parental::bind_parents_page(window);
         playback::bind_content_list(window);
         shell::set_shown_category(catalog::shown_list_category);
+        shell::set_restriction_check(parental::categories_restricted);
+        shell::set_open_check(parental::category_open);
         rt::testing::set_local_clock(monday_morning);
         rt::testing::set_monotonic_clock(now_ms);
         program_dir.write("ks.swf", std::string(400, 'k'));
-        parental::save_parental_settings();
+        parental::load_parental_settings(); // a first start
     }
     void TearDown() override {
-        parental::close_play_record();
         shell::set_shown_category(nullptr);
+        shell::set_restriction_check(nullptr);
+        shell::set_open_check(nullptr);
         rt::testing::set_monotonic_clock(std::nullopt);
         rt::testing::set_local_clock(std::nullopt);
         playback::reset_playback_state();
@@ -81,12 +81,23 @@ class PlayRecordTest : public testsupport::MainWindowFixture {
         return find<rt::FlashPlayer>("Flash播放器1").movie() == parental::refusal_substitute();
     }
     void set_budget(int category, int minutes) {
-        window().control(parental::budget_box_name(category)).set_text(std::to_string(minutes));
+        window()
+            .control(parental::control_of(lock::budget_setting(category)))
+            .set_text(std::to_string(minutes));
+        testsupport::save_panel_to_lock();
     }
     void enter_password() {
         click("按钮3");
-        control("编辑框10").set_text("907184");
+        control("编辑框10")
+            .set_text(parental::lock_keeps_default_password() ? "907184"
+                                                              : testsupport::parent_password);
         click("按钮7");
+    }
+    // The lock's rows, newest first.
+    std::vector<testsupport::LockRow> latest_rows() {
+        std::vector<testsupport::LockRow> rows = testsupport::lock_rows();
+        std::reverse(rows.begin(), rows.end());
+        return rows;
     }
 
     std::int64_t now_ms = 1'000'000;
@@ -129,11 +140,10 @@ TEST_F(PlayRecordTest, ACategoryRunsOutAfterItsMinutesWhileAnotherPlays) {
     play_from("\\data\\儿童故事.ini", "小猫.txt");
     EXPECT_TRUE(messages.empty());
 
-    std::vector<parental::PlayOutcome> outcomes;
-    for (const parental::PlayEntry& entry : parental::latest_entries(10))
-        outcomes.push_back(entry.outcome);
-    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), parental::PlayOutcome::RefusedBudget),
-              1);
+    std::vector<int> outcomes;
+    for (const testsupport::LockRow& row : latest_rows())
+        outcomes.push_back(row.outcome);
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), 4 /* the budget's refusal */), 1);
 }
 
 // The recent list and a search have no category of their own: an entry counts for its first
@@ -150,10 +160,10 @@ TEST_F(PlayRecordTest, FromTheRecentListAnEntryCountsForItsFirstOpenCategory) {
     shell::set_category_lookup(nullptr);
     EXPECT_EQ(message_texts(),
               std::vector<std::string>{"小朋友，今天的童话故事时间用完了，去玩别的吧！"});
-    const auto entries = parental::latest_entries(2);
+    const auto entries = latest_rows();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].category, 3);
-    EXPECT_EQ(entries[0].outcome, parental::PlayOutcome::RefusedBudget);
+    EXPECT_EQ(entries[0].outcome, 4) << "the budget's refusal";
     EXPECT_EQ(entries[1].category, 3);
     EXPECT_EQ(entries[1].seconds, 300);
 }
@@ -162,11 +172,12 @@ TEST_F(PlayRecordTest, FromTheRecentListAnEntryCountsForItsFirstOpenCategory) {
 // the page.
 TEST_F(PlayRecordTest, MoreTimeIsGrantedOnlyBehindThePassword) {
     set_budget(1, 10);
-    parental::save_parental_settings(); // the password reloads the saved settings
     play_from("\\data\\儿童故事.ini", "小熊.txt");
     pass_minutes(10);
     click("按钮10");
-    EXPECT_TRUE(parental::budget_used_up(1)) << "granted without the password";
+    EXPECT_EQ(testsupport::lock_seconds_today(1), 600);
+    play_from("\\data\\儿童故事.ini", "小熊.txt");
+    EXPECT_EQ(messages.size(), 1u) << "granted without the password";
 
     enter_password();
     click("按钮9");
@@ -186,7 +197,9 @@ TEST_F(PlayRecordTest, MoreTimeIsGrantedOnlyBehindThePassword) {
     click("按钮6");
     EXPECT_FALSE(control("分组框8").visible());
     click("按钮11");
-    EXPECT_TRUE(parental::budget_used_up(1));
+    messages.clear();
+    play_from("\\data\\儿童故事.ini", "小狗.txt");
+    EXPECT_EQ(messages.size(), 1u) << "granted behind a closed panel";
     click("按钮9");
     EXPECT_FALSE(control("分组框8").visible());
 }
@@ -205,7 +218,7 @@ TEST_F(PlayRecordTest, TheBudgetsAreNamedOnThePanelAndTheirLineFollowsTyping) {
     click("按钮9");
     rt::testing::choose_item(find<rt::ComboBox>("组合框4"), 0);
     EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "今天不限时");
-    rt::Control minutes = window().control(parental::budget_box_name(1));
+    rt::Control minutes = window().control(parental::control_of(lock::budget_setting(1)));
     minutes.set_text("");
     rt::testing::type_text(minutes, "1");
     EXPECT_EQ(rt::gbk_to_utf8(control("标签15").text()), "超出 2 分钟");
@@ -236,7 +249,8 @@ TEST_F(PlayRecordTest, TheChartAndTheTextGiveTodaysMinutesAlike) {
         play_from(step.list, step.name);
         pass_seconds(step.seconds);
         played += step.seconds;
-        click("按钮9"); // shows the page afresh
+        enter_password(); // a session of ten minutes at most
+        click("按钮9");   // shows the page afresh
         const double chart_minutes = find<rt::BarChart>("图表1").column_total(13);
         EXPECT_NEAR(chart_minutes, played / 60.0, 1e-9) << played;
         EXPECT_EQ(std::lround(chart_minutes), step.total_minutes) << played;
@@ -255,16 +269,14 @@ TEST_F(PlayRecordTest, AScriptedDayGivesItsRowsMinutesChartAndExport) {
     play_from("\\data\\中文儿歌.ini", "=拍手,歌\".txt");
     pass_minutes(8);
     control("编辑框4").set_text("9"); // the window ends at 9:20 now
+    testsupport::save_panel_to_lock();
     play_from("\\data\\儿童故事.ini", "小兔.txt");
     EXPECT_TRUE(refused());
-
-    const auto minutes = parental::minutes_by_day(parental::today_start(), 14);
-    ASSERT_EQ(minutes.size(), 14u);
-    EXPECT_DOUBLE_EQ(minutes[13][1], 12.0);
-    EXPECT_DOUBLE_EQ(minutes[13][4], 8.0);
-    EXPECT_DOUBLE_EQ(minutes[12][1], 0.0);
+    EXPECT_EQ(testsupport::lock_seconds_today(1), 720);
+    EXPECT_EQ(testsupport::lock_seconds_today(4), 480);
 
     control("编辑框4").set_text("24");
+    testsupport::save_panel_to_lock();
     enter_password();
     click("按钮9");
     auto chart = find<rt::BarChart>("图表1");
@@ -315,100 +327,6 @@ TEST_F(PlayRecordTest, TheChartTakesTheCategoryButtonsSkinColours) {
     EXPECT_EQ(chart.series_colour(0), (rt::Colour{229, 57, 53})) << "no rule: its own colour";
     lanmei_style_begin();
     lanmei_style_apply();
-}
-
-// A program killed while an entry plays keeps every entry before it whole and that one up to
-// its last minute written.
-TEST_F(PlayRecordTest, KillingTheProgramLosesAtMostTheEntryPlaying) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        parental::start_meter(1, "一.txt"_gbk, false);
-        pass_minutes(3);
-        parental::start_meter(4, "二.txt"_gbk, false);
-        pass_minutes(2);
-        parental::advance_meter();
-        parental::start_meter(5, "三.txt"_gbk, false);
-        pass_minutes(1);
-        parental::advance_meter();
-        pass_minutes(1);
-        parental::advance_meter();
-        raise(SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    parental::close_play_record();
-    const auto entries = parental::all_entries();
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].seconds, 180);
-    EXPECT_EQ(entries[1].seconds, 120);
-    EXPECT_EQ(entries[2].seconds, 120) << "the playing entry, up to its last write";
-    EXPECT_EQ(rt::gbk_to_utf8(entries[2].name), "三.txt");
-}
-
-// A database of the first version (plays alone) opens, keeps its rows and is upgraded; a file
-// that is no database is moved aside and the record begins anew.
-TEST_F(PlayRecordTest, AnOlderDatabaseIsUpgradedAndADamagedOneSetAside) {
-    const std::string path = rt::native_path(parental::play_record_path());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE plays(id INTEGER PRIMARY KEY, start INTEGER NOT NULL,"
-                           " seconds INTEGER NOT NULL DEFAULT 0, category INTEGER NOT NULL,"
-                           " name TEXT NOT NULL, outcome INTEGER NOT NULL);"
-                           "INSERT INTO plays VALUES(1, 1797238800, 600, 1, '旧.txt', 0);"
-                           "PRAGMA user_version = 1;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-
-    parental::record_grant(parental::today_start(), 1, 15);
-    EXPECT_EQ(parental::granted_minutes(parental::today_start(), 1), 15);
-    const auto entries = parental::all_entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(rt::gbk_to_utf8(entries[0].name), "旧.txt");
-    EXPECT_EQ(parental::seconds_played_since(parental::today_start())[1], 600);
-    parental::close_play_record();
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* version = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA user_version;", -1, &version, nullptr);
-    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(version, 0), 3);
-    sqlite3_finalize(version);
-    sqlite3_close(db);
-
-    // A newer program's record is not ours to change: nothing is recorded and it stays.
-    parental::close_play_record();
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 4;", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    parental::start_meter(1, "新.txt"_gbk, false);
-    parental::close_play_record();
-    EXPECT_FALSE(program_dir.exists("播放记录.db.damaged"));
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM plays;", -1, &version, nullptr);
-    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(version, 0), 1) << "a newer program's record was written to";
-    sqlite3_finalize(version);
-    sqlite3_close(db);
-
-    program_dir.write("播放记录.db", std::string(4096, 'x'));
-    rt::delete_file(parental::play_record_path() + "-wal");
-    parental::start_meter(1, "新.txt"_gbk, false);
-    EXPECT_EQ(parental::all_entries().size(), 1u);
-    EXPECT_TRUE(program_dir.exists("播放记录.db.damaged"));
-}
-
-// Entries older than a year are dropped when the record opens.
-TEST_F(PlayRecordTest, RecordsOlderThanAYearArePruned) {
-    parental::start_meter(1, "去年.txt"_gbk, false);
-    parental::close_play_record();
-    pass_minutes(367 * 24 * 60);
-    parental::start_meter(1, "今年.txt"_gbk, false);
-    const auto entries = parental::all_entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(rt::gbk_to_utf8(entries[0].name), "今年.txt");
 }
 
 } // namespace

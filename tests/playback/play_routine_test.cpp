@@ -7,7 +7,7 @@
 #include "net/downloads.h"
 #include "net/http.h"
 #include "net/service_address.h"
-#include "parental/play_record.h"
+#include "parental/lock_settings_copy.h"
 #include "parental/play_time_policy.h"
 #include "parental/play_time_state.h"
 #include "parental/settings_file.h"
@@ -25,6 +25,7 @@
 #include "runtime/ini.h"
 #include "runtime/notice.h"
 #include "shell/category_lookup.h"
+#include "support/lock_for_tests.h"
 #include "support/loopback.h"
 #include "support/main_window_fixture.h"
 #include "support/test_service.h"
@@ -93,11 +94,14 @@ class PlayRoutineTest : public testsupport::MainWindowFixture {
         playback::bind_play_failures(window);
         shell::set_category_lookup(catalog::categories_listing);
         shell::set_catalog_check(catalog::catalog_readable);
+        shell::set_restriction_check(parental::categories_restricted);
+        shell::set_open_check(parental::category_open);
     }
     void TearDown() override {
         shell::set_category_lookup(nullptr);
         shell::set_catalog_check(nullptr);
-        parental::close_play_record(); // the record lives in this test's program folder
+        shell::set_restriction_check(nullptr);
+        shell::set_open_check(nullptr);
         playback::reset_playback_state();
         MainWindowFixture::TearDown();
     }
@@ -219,12 +223,12 @@ TEST_F(PlayRoutineTest, ASingleClickPlaysOnlyWhenTheParentChoseIt) {
     EXPECT_FALSE(find<rt::CheckBox>("选择框25").checked());
     for (const Case& c : cases) {
         find<rt::CheckBox>("选择框25").set_checked(c.single_click);
-        const size_t before = parental::all_entries().size();
+        testsupport::save_panel_to_lock();
+        const size_t before = testsupport::lock_rows().size();
         c.gesture();
-        EXPECT_EQ(parental::all_entries().size() - before, c.plays) << c.what;
+        EXPECT_EQ(testsupport::lock_rows().size() - before, c.plays) << c.what;
     }
     const std::string ini = parental::settings_file_path();
-    parental::save_parental_settings();
     EXPECT_EQ(rt::ini_read(ini, "家长选项"_gbk, "单击播放"_gbk), "真"_gbk);
     find<rt::CheckBox>("选择框25").set_checked(false);
     parental::load_parental_settings();
@@ -369,6 +373,7 @@ TEST_F(PlayRoutineTest, OutsideTheAllowedTimeTheMessageComesFirstThenTheOpeningA
     playback::play_item(local("tune.mp3"));
     for (int box = 1; box <= 6; ++box)
         control(("编辑框" + std::to_string(box)).c_str()).set_text(box == 4 ? "1" : "0");
+    testsupport::save_panel_to_lock();
     int row = add_row("小熊"_gbk, local("小熊.swf"_gbk), "");
     window().set_caption("");
     std::vector<std::string> players_at_message;
@@ -403,6 +408,7 @@ TEST_F(PlayRoutineTest, AClosedCategorysEntriesDoNotPlayFromTheRecentListOrASear
     for (const char* name : {"守株待兔.swf", "共享.mp3", "无名.swf"})
         service.put(name, std::string(1000, 'x'));
     find<rt::CheckBox>("选择框2").set_checked(false); // 成语故事 closed
+    testsupport::save_panel_to_lock();
     program_dir.write("cy.txt", "");
 
     struct Case {
@@ -509,6 +515,7 @@ TEST_F(PlayRoutineTest, PlayAfterAPauseOutsideTheAllowedTimeIsRefused) {
     playback::play_item(local("story.mp3"));
     for (int box = 1; box <= 6; ++box)
         control(("编辑框" + std::to_string(box)).c_str()).set_text(box == 4 ? "1" : "0");
+    testsupport::save_panel_to_lock();
     playback::resume_media();
     EXPECT_EQ(message_texts(), std::vector<std::string>{"小朋友，今天我们玩的时间到了哟！"});
     EXPECT_FALSE(control("播放器").visible());

@@ -8,6 +8,7 @@
 #include "runtime/events.h"
 #include "runtime/files.h"
 #include "runtime/speech.h"
+#include "support/lock_for_tests.h"
 #include "support/main_window_fixture.h"
 
 #include <chrono>
@@ -331,10 +332,12 @@ TEST_F(TextPanelTest, ASelectedEntryIsAnnouncedOnlyWhenTheBoxIsTicked) {
     list.set_cell(second, 1, "http://127.0.0.1/lmwz/月亮船.txt"_gbk);
 
     find<rt::CheckBox>("选择框17").set_checked(false);
+    testsupport::save_panel_to_lock();
     list.set_current_row(first);
     EXPECT_EQ(rt::speech::state(), ReadingState::Idle);
 
     find<rt::CheckBox>("选择框17").set_checked(true);
+    testsupport::save_panel_to_lock();
     list.set_current_row(second);
     EXPECT_EQ(rt::speech::state(), ReadingState::Reading);
     EXPECT_TRUE(samples_flow());

@@ -3,6 +3,8 @@
 #include "loopback.h"
 
 #include "net/service_address.h"
+#include "parental/lock_link.h"
+#include "parental/play_time_state.h"
 #include "runtime/clock.h"
 #include "runtime/events.h"
 #include "runtime/files.h"
@@ -22,6 +24,8 @@ void MainWindowFixture::SetUp() {
     window_ = std::make_unique<rt::Window>(shell::main_window_layout());
     shell::set_main_window(window_.get());
     net::reset_service_address();
+    // Each test's program starts afresh: its lock over its own folder.
+    parental::reset_play_time_state();
     bind_handlers(*window_);
     // Requests of tests that set no service go to a closed loopback port, never off the machine.
     net::service_address().content_base_url =
@@ -30,6 +34,7 @@ void MainWindowFixture::SetUp() {
 }
 
 void MainWindowFixture::TearDown() {
+    parental::close_lock();
     shell::set_main_window(nullptr);
     window_.reset();
     rt::testing::set_message_box_responder(nullptr);

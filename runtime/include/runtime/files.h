@@ -30,6 +30,9 @@ std::int64_t file_size(std::string_view path);
 // The whole file; empty when it cannot be read.
 std::string read_file(std::string_view path);
 std::optional<std::string> try_read_file(std::string_view path);
+// Up to `count` bytes from `offset` (fewer at the file's end); none when it cannot be read.
+std::optional<std::string> read_file_part(std::string_view path, std::int64_t offset,
+                                          std::int64_t count);
 // Replaces the file's contents as one step (a temporary file in the same folder, flushed to
 // disk, renamed over the old one): a crash never leaves a half-written file. False when it
 // cannot be written; the old file then stays as it was.

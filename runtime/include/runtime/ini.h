@@ -8,6 +8,8 @@
 //   during a write leaves the file as it was before or after that one key.
 #pragma once
 
+#include "runtime/ini_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +24,6 @@ std::optional<std::string> ini_find(std::string_view path, std::string_view sect
 bool ini_write(std::string_view path, std::string_view section, std::string_view key,
                std::string_view value);
 
-struct IniEntry {
-    std::string section, key, value;
-};
 // Writes the keys in order as ini_write would one by one, leaving the same bytes, but replaces
 // the file once: all of them land, or none.
 bool ini_write_all(std::string_view path, const std::vector<IniEntry>& entries);

@@ -160,6 +160,11 @@ std::int64_t MediaPlayer::position_ms() const {
     return stage ? stage->position_ms() : 0;
 }
 
+std::int64_t MediaPlayer::duration_ms() const {
+    const detail::MediaStage* stage = detail::media(impl_).stage;
+    return stage ? stage->duration_ms() : 0;
+}
+
 int MediaPlayer::frames_shown() const {
     const detail::MediaStage* stage = detail::media(impl_).stage;
     return stage ? stage->frames_shown() : 0;

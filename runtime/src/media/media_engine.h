@@ -50,6 +50,8 @@ class MediaStage {
     virtual bool paused() const = 0;
     virtual bool ended() const = 0;
     virtual std::int64_t position_ms() const = 0;
+    // How long the media runs; 0 while that is not known.
+    virtual std::int64_t duration_ms() const = 0;
     virtual int frames_shown() const = 0;
     virtual bool title_card_shown() const = 0;
     virtual bool title_card_moving() const = 0;

@@ -10,6 +10,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <algorithm>
 
 namespace rt::detail {
 namespace {
@@ -91,6 +92,7 @@ class QtMediaStage : public QObject, public MediaStage {
     bool paused() const override { return player_->playbackState() == QMediaPlayer::PausedState; }
     bool ended() const override { return player_->mediaStatus() == QMediaPlayer::EndOfMedia; }
     std::int64_t position_ms() const override { return player_->position(); }
+    std::int64_t duration_ms() const override { return std::max<qint64>(player_->duration(), 0); }
     int frames_shown() const override { return frames_shown_; }
     bool title_card_shown() const override { return !card_->isHidden(); }
     bool title_card_moving() const override { return card_->moving(); }

@@ -1,6 +1,6 @@
 #include "os.h"
 
-#include "descriptor_io_linux.h"
+#include "runtime/whole_files.h"
 
 #include <cerrno>
 #include <csignal>
@@ -34,46 +34,8 @@ bool remove_file(const std::string& native_path) {
     return ::unlink(native_path.c_str()) == 0;
 }
 
-namespace {
-
-// The permissions a replaced file keeps; a new file gets what the umask allows.
-mode_t mode_for(const std::string& native_path) {
-    struct stat info {};
-    if (::stat(native_path.c_str(), &info) == 0)
-        return info.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-void sync_folder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // makes the rename itself last
-        ::close(fd);
-    }
-}
-
-} // namespace
-
 bool replace_file(const std::string& native_path, std::string_view bytes) {
-    const std::filesystem::path target(native_path);
-    const std::string folder =
-        target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    std::string temp =
-        (std::filesystem::path(folder) / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool written = ::fchmod(fd, mode_for(native_path)) == 0 &&
-                   write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || std::rename(temp.c_str(), native_path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    sync_folder(folder);
-    return true;
+    return replace_native_file(native_path, bytes);
 }
 
 bool running_as_root() {

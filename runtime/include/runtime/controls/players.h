@@ -28,6 +28,8 @@ class MediaPlayer : public Control {
     // Paused by its bar (or the program): it goes on from here when played again.
     bool paused() const;
     std::int64_t position_ms() const;
+    // How long the media set last runs; 0 while that is not known.
+    std::int64_t duration_ms() const;
     // Video frames shown since the media was set (for tests and diagnostics).
     int frames_shown() const;
     // While what plays has no picture, a card with this title (GBK) on the skin's background of
